@@ -2,7 +2,8 @@
 // under the app's frame limit, and every frame goes through each decoder
 // the app reads a page's replies and calls with (the page laid out, a part
 // drawn, a script's value, a picture asked for, a bridge call, a failed
-// load, a navigation asked, an address committed, the page's cookies). A broken
+// load, a navigation asked, an address committed, the page's cookies, a
+// tap's Done saying whether the focus takes typing). A broken
 // page process may send anything; reading it must never crash, overflow or
 // allocate past the frame. The corpus holds well-formed frames and a part
 // whose sides multiply past 64 signed bits.
@@ -30,6 +31,7 @@ void decodeEveryWay(const services::WebPageFrame& frame) {
   (void)services::decodeNavigate(frame);
   (void)services::decodeCommitted(frame);
   (void)services::decodeCookies(frame);
+  (void)services::decodeTapDone(frame, header);
 }
 
 }  // namespace

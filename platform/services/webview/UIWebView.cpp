@@ -9,6 +9,8 @@
 #include "platform/services/webview/WebPageSpareProcess.h"
 #include "platform/services/webview/WebPageView.h"
 #include "platform/services/webview/wire/WebURL.h"
+#include "platform/uikit/InteractionTunables.h"
+#include "platform/uikit/SimulatedKeyboard.h"
 #include "platform/uikit/UIApplication.h"
 
 namespace services {
@@ -78,8 +80,10 @@ UIWebView::UIWebView(UIWebViewSettings settings)
 }
 
 UIWebView::~UIWebView() {
-  // A load under way ends as cancelled for the delegate.
+  // A load under way ends as cancelled for the delegate; the keyboard that
+  // typed into the page goes.
   life_.handle({WebPageEvent::Kind::Freed, {}, {}});
+  forgoFirstResponder();
   WebPageProcessBudget::shared().withdraw(*this);
   if (keepsProcessAhead()) WebPageSpareProcess::shared().viewGone();
 }
@@ -190,11 +194,45 @@ void UIWebView::linkTapped(const std::string& address, uikit::CGPoint point) {
 
 void UIWebView::tapPage(uikit::CGPoint point) {
   shownEndedOnce_ = false;
-  WebPageChannel* live = liveChannel();
-  if (!live) return;
-  const WebPageHeader header = nextHeader(shownPage_);
-  taps_.insert(header.sequence);
-  live->send(encodeTap(header, point));
+  if (liveChannel()) sendInput(encodeTap(nextHeader(shownPage_), point));
+}
+
+void UIWebView::insertText(const std::string& text) { typeIntoPage(text); }
+
+void UIWebView::deleteBackward() { typeIntoPage("\b"); }
+
+double UIWebView::inputHeight() const { return uikit::kKeyboardHeight; }
+
+void UIWebView::didBecomeFirstResponder() { uikit::SimulatedKeyboard::shared().inputDidBecomeFirstResponder(*this); }
+
+void UIWebView::didResignFirstResponder(uikit::UIResponder* next) {
+  uikit::SimulatedKeyboard::shared().inputDidResignFirstResponder(next);
+}
+
+void UIWebView::typeIntoPage(const std::string& text) {
+  if (!isFirstResponder() || !liveChannel()) return;
+  sendInput(
+      encodeTextMessage(WebPageKind::Type, nextHeader(shownPage_), cutText(text, WebPageWireLimits::kMostTypedBytes)));
+}
+
+void UIWebView::sendInput(const WebPageFrame& frame) {
+  WebPageHeader header;
+  WebPageReader(frame).header(header);
+  inputs_[header.sequence] = frame.kind;
+  liveChannel()->send(frame);
+}
+
+void UIWebView::inputHandled(const Engine& engine, WebPageKind kind, const WebPageFrame& done) {
+  pageView_->layOutAnew();
+  if (kind != WebPageKind::Tap) return;
+  WebPageHeader header;
+  const std::optional<bool> editing = decodeTapDone(done, header);
+  if (!editing) return engineEnded(engine.number, kBrokenEngine);
+  if (*editing) {
+    becomeFirstResponder();
+  } else {
+    resignFirstResponder();
+  }
 }
 
 bool UIWebView::decideNavigation(const Engine& engine, const WebPageNavigate& navigate) {
@@ -416,17 +454,22 @@ void UIWebView::endShown(const std::string& why) {
 }
 
 void UIWebView::received(const Engine& engine, WebPageFrame frame) {
-  if (isReply(frame.kind)) replied(frame);
+  if (isReply(frame.kind)) replied(engine, frame);
   receivedFrame(engine, frame);
 }
 
 // What a reply ends besides what it carries: a draw or layout of the
-// scroll view, a tap (what it changed is laid out anew), a load that failed.
-void UIWebView::replied(const WebPageFrame& frame) {
+// scroll view, a tap or typing (what it changed is laid out anew), a load
+// that failed.
+void UIWebView::replied(const Engine& engine, const WebPageFrame& frame) {
   WebPageHeader header;
   if (!WebPageReader(frame).header(header)) return;
   if (viewRequests_.erase(header.sequence) > 0 && frame.kind == WebPageKind::Done) pageView_->requestEnded();
-  if (taps_.erase(header.sequence) > 0 && header.page == shownPage_) pageView_->layOutAnew();
+  if (const auto input = inputs_.find(header.sequence); input != inputs_.end()) {
+    const WebPageKind kind = input->second;
+    inputs_.erase(input);
+    if (header.page == shownPage_) inputHandled(engine, kind, frame);
+  }
   if (!loadingPage_ || loadingPage_->sequence != header.sequence) return;
   if (frame.kind == WebPageKind::Done) fail("the page could not be loaded");  // the engine gave the load up
   if (frame.kind == WebPageKind::LoadFailed) {
@@ -502,7 +545,8 @@ void UIWebView::showLoad() {
   loadingPage_.reset();
   if (shownEngine_->process != 0) WebPageProcessBudget::shared().showing(shownEngine_->process);
   viewRequests_.clear();
-  taps_.clear();
+  inputs_.clear();
+  forgoFirstResponder();  // the field typed into went with the page before
   objects_.clear();
   scripts_ = std::make_shared<WebPageScripts>(std::static_pointer_cast<UIWebView>(shared_from_this()), shownPage_);
   pageView_->showPage(std::move(page));
@@ -553,7 +597,8 @@ void UIWebView::forgetShownPage() {
   scripts_.reset();
   objects_.clear();
   viewRequests_.clear();
-  taps_.clear();
+  inputs_.clear();
+  forgoFirstResponder();
 }
 
 void UIWebView::setPageObject(std::uint32_t page, const std::string& name,

@@ -16,6 +16,13 @@
 // goes to the phone's app for it (UIApplication's openURL). A tap on the
 // page is the page's (WebKit handles it as a person's tap: focus, check
 // boxes, links, scripts), and the page is laid out anew once it handled it.
+// A tap that leaves the page's focus where typing goes (a field of a text
+// kind, a text area, an element the page made editable) makes the view
+// first responder, so the keyboard shows and types into the page (its
+// text, cut to WebPageWireLimits::kMostTypedBytes, the delete key as "\b",
+// return as "\n", which submits a form as a navigation the delegate is
+// asked about), the page laid out anew once it took each key; a tap that leaves the focus anywhere else, the page
+// shown going or the view freed puts the keyboard away.
 // A navigation within the page shown (a link to
 // #name, the page's own address with a fragment, back to an entry such a
 // navigation added) loads nothing: once the delegate allows it, the page
@@ -118,6 +125,7 @@
 #include "platform/services/webview/WebPageProcessBudget.h"
 #include "platform/services/webview/WebPageScripts.h"
 #include "platform/services/webview/wire/WebPageWire.h"
+#include "platform/uikit/UIKeyInput.h"
 #include "platform/uikit/UIView.h"
 
 namespace uikit {
@@ -179,7 +187,7 @@ struct UIWebViewSettings {
   bool pageProcessAhead = true;
 };
 
-class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
+class UIWebView : public uikit::UIView, public uikit::UIKeyInput, public WebPageProcessBudget::Member {
  public:
   // Why a view ends a page process of its own where the event gives no
   // reason (a ceiling, a failure and a process given up give theirs), as
@@ -232,6 +240,16 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
 
   void layoutSubviews() override;
   void didMoveToWindow() override;
+
+  // The keyboard's keys, sent to the page's focus while the view is first
+  // responder. Only the page knows whether its field holds text: the
+  // delete key always reaches it.
+  bool hasText() const override { return true; }
+  void insertText(const std::string& text) override;
+  void deleteBackward() override;
+  double inputHeight() const override;
+  bool canBecomeFirstResponder() const override { return liveChannel() != nullptr; }
+
   void giveUpPageProcess(WebPageProcessBudget::Process process) override;
   void pageProcessGranted(WebPageProcessBudget::Process process) override;
 
@@ -241,6 +259,10 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
                      const std::map<std::string, WebPageScripts::Function>& functions);
   bool callPageFunction(std::uint32_t page, const std::string& name, const std::vector<foundation::Value>& arguments);
   foundation::Value evaluateInPage(std::uint32_t page, const std::string& expression);
+
+ protected:
+  void didBecomeFirstResponder() override;
+  void didResignFirstResponder(uikit::UIResponder* next) override;
 
  private:
   // A page engine, serving one page: the one loading or the one shown. Its
@@ -292,6 +314,13 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   void linkTapped(const std::string& address, uikit::CGPoint point);
   // A tap at `point` (page points) on the page shown, for WebKit to handle.
   void tapPage(uikit::CGPoint point);
+  // Text typed into the page shown's focus.
+  void typeIntoPage(const std::string& text);
+  // Sends a tap or typing to the page shown, answered once it handled it.
+  void sendInput(const WebPageFrame& frame);
+  // The page handled a tap or typing (`done` its reply): it is laid out
+  // anew, and after a tap the keyboard follows the focus.
+  void inputHandled(const Engine& engine, WebPageKind kind, const WebPageFrame& done);
   // Whether the navigation `engine` asks for is used there (the delegate is
   // asked about its page's main frame; the page shown's other documents
   // load in a process of their own, and it stays).
@@ -333,7 +362,7 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   WebPageHeader nextHeader(std::uint32_t page) { return {page, ++sequence_}; }
   void received(const Engine& engine, WebPageFrame frame);
   void receivedFrame(const Engine& engine, const WebPageFrame& frame);
-  void replied(const WebPageFrame& frame);
+  void replied(const Engine& engine, const WebPageFrame& frame);
   void laidOut(const Engine& engine, const WebPageFrame& frame);
   // Shows the load's page laid out in place of what was.
   void showLoad();
@@ -379,7 +408,7 @@ class UIWebView : public uikit::UIView, public WebPageProcessBudget::Member {
   std::uint32_t shownPage_ = 0;  // 0: none
   Objects objects_;              // set on the page shown
   std::set<std::uint32_t> viewRequests_;  // draws and layouts the scroll view asked, not yet answered
-  std::set<std::uint32_t> taps_;          // taps on the page shown, not yet handled
+  std::map<std::uint32_t, WebPageKind> inputs_;  // taps and typing on the page shown, not yet handled
 };
 
 }  // namespace services

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/services/webview/wire/WebPageChannelRules.h"
 
@@ -73,6 +74,27 @@ TEST(WebPageChannelRulesTest, AReplyAnswersTheOldestRequestByKindAndPage) {
   rules.sent(callRequest({kPage, 1}), 0);
   EXPECT_EQ(rules.received(done({kPage, 1}), 0), std::nullopt);
   EXPECT_EQ(rules.received(done({kPage, 1}), 0), WebPageChannelRules::kBrokeProtocol) << "answered twice";
+}
+
+// The Done that answers a tap says whether the focus takes typing, and
+// nothing more.
+TEST(WebPageChannelRulesTest, ATapsDoneSaysWhetherTheFocusTakesTyping) {
+  const WebPageHeader tap{kPage, 1};
+  const std::pair<const char*, WebPageFrame> broken[] = {
+      {"no word of the focus", done(tap)},
+      {"a word past yes", WebPageWriter(WebPageKind::Done).header(tap).u32(2).take()},
+      {"a field more", WebPageWriter(WebPageKind::Done).header(tap).u32(1).u32(0).take()},
+  };
+  for (const bool editing : {false, true}) {
+    WebPageChannelRules rules;
+    rules.sent(encodeTap(tap, {1, 1}), 0);
+    EXPECT_EQ(rules.received(encodeTapDone(tap, editing), 1), std::nullopt) << editing;
+  }
+  for (const auto& [name, frame] : broken) {
+    WebPageChannelRules rules;
+    rules.sent(encodeTap(tap, {1, 1}), 0);
+    EXPECT_EQ(rules.received(frame, 1), WebPageChannelRules::kBrokeProtocol) << name;
+  }
 }
 
 // A page calling the app each time the app calls it, and waiting for each

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/services/webview/WebPageDisplay.h"
@@ -422,6 +423,31 @@ TEST_F(WebPageHostTest, TypingGoesToTheTappedFieldAndReturnSubmitsItsForm) {
   ASSERT_TRUE(asked);
   EXPECT_EQ(asked->type, WebPageNavigationType::FormSubmitted);
   EXPECT_EQ(asked->url, at("/sent?q=ac"));
+}
+
+// A tap's Done says whether the tap left the focus where typing goes: a
+// field of a text kind, a text area or an element the page made editable,
+// not a check box, a field that cannot be changed or plain text.
+TEST_F(WebPageHostTest, ATapsDoneSaysWhetherTheFocusTakesTyping) {
+  const std::string block = " style='display:block;margin:0;border:0;padding:0;width:200px;height:40px'";
+  server_.setPage("/", {"<body style='margin:0'><input" + block + "><input type=checkbox" + block + "><textarea" +
+                        block + "></textarea><input readonly" + block + "><div contenteditable" + block +
+                        ">note</div><p" + block + ">plain words</p></body>"});
+  ASSERT_TRUE(load("/"));
+  // Each tap in the middle of a block, in the page's order; each that
+  // leaves the focus where typing goes is followed by one that does not.
+  const std::pair<const char*, bool> blocks[] = {{"text field", true}, {"check box", false},
+                                                 {"text area", true},  {"read-only field", false},
+                                                 {"editable", true},   {"plain text", false}};
+  double middle = 20;
+  for (const auto& [what, editing] : blocks) {
+    host_->send(encodeTap(nextHeader(), {100, middle}));
+    const std::optional<WebPageFrame> reply = host_->until(WebPageKind::Done);
+    ASSERT_TRUE(reply) << what;
+    WebPageHeader header;
+    EXPECT_EQ(decodeTapDone(*reply, header), std::optional<bool>(editing)) << what;
+    middle += 40;
+  }
 }
 
 // A load fails with a reply of its own: nothing listens, the port is one

@@ -19,6 +19,7 @@
 #include "platform/services/webview/WebPageTileBudget.h"
 #include "platform/services/webview/WebPageView.h"
 #include "platform/services/webview/wire/WebPageWire.h"
+#include "platform/uikit/SimulatedKeyboard.h"
 #include "platform/uikit/TouchDriver.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIScreen.h"
@@ -162,6 +163,47 @@ TEST_F(UIWebViewTest, DrawsThePageWithWhatItsScriptsWroteWhileItLoaded) {
   ASSERT_NE(webView_->scriptContext(), nullptr);
   ASSERT_TRUE(webView_->scriptContext()->callFunction("later"));
   EXPECT_EQ(scroller->contentSize().height, 450);
+}
+
+// A tap that puts the page's focus in a text field makes the web view first
+// responder and shows the keyboard, whose keys type into the field (the
+// delete key takes a character back); a tap on plain text puts the
+// keyboard away, and return in the field submits its form, a navigation
+// the delegate is asked about whose address carries what was typed.
+TEST_F(UIWebViewTest, ATappedTextFieldTakesTheKeyboardAndReturnSubmitsItsForm) {
+  server_.setPage("/form", {"<body style='margin:0'><p style='margin:0;height:60px'>plain words</p>"
+                            "<form action='/sent'><input name='q' aria-label='query'"
+                            " style='display:block;width:200px;height:40px'></form></body>"});
+  server_.setPage("/sent", {"<title>sent</title>"});
+  const auto window = std::make_shared<uikit::UIWindow>(uikit::CGRectMake(0, 0, 320, 480));
+  window->addSubview(webView_);
+  window->setHidden(false);  // on screen, where a touch reaches it
+  webView_->setFrame(uikit::CGRectMake(0, 0, 320, 480));
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/form")); });
+  uikit::SimulatedKeyboard& keyboard = uikit::SimulatedKeyboard::shared();
+  const auto typing = [&] { return keyboard.isVisible() && webView_->isFirstResponder(); };
+
+  ASSERT_TRUE(tapAndSettle(drawnLink("query")));
+  ASSERT_TRUE(typing());
+  ASSERT_TRUE(keyboard.type("abc"));
+  ASSERT_TRUE(keyboard.deleteBackward());
+  ASSERT_TRUE(keyboard.type("d"));
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("document.querySelector('input').value"), "abd");
+
+  ASSERT_TRUE(tapAndSettle(webView_->scrollView(), uikit::CGPoint{20, 20}));
+  EXPECT_FALSE(keyboard.isVisible());
+  EXPECT_FALSE(webView_->isFirstResponder());
+  EXPECT_FALSE(keyboard.type("x")) << "no field takes typing";
+
+  ASSERT_TRUE(tapAndSettle(drawnLink("query")));
+  ASSERT_TRUE(typing());
+  waitForLoad([&] { keyboard.pressReturn(); });
+  ASSERT_FALSE(delegate_->asked.empty());
+  EXPECT_EQ(delegate_->asked.back(),
+            std::make_pair(at("localhost", "/sent?q=abd"), UIWebViewNavigationType::FormSubmitted));
+  EXPECT_EQ(webView_->currentURL(), at("localhost", "/sent?q=abd"));
+  EXPECT_EQ(webView_->pageTitle(), "sent");
+  EXPECT_FALSE(keyboard.isVisible()) << "the field went with its page";
 }
 
 // A link tap is a request like any other: the delegate is asked, and a

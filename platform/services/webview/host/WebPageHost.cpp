@@ -215,7 +215,7 @@ bool WebPageHost::handleTap(const WebPageFrame& frame) {
   WebPageHeader header;
   const std::optional<uikit::CGPoint> point = decodeTap(frame, header);
   if (!point) return false;
-  input_.tap(*point, [this, header] { replyDone(header); });
+  input_.tap(*point, [this, header](bool editing) { reply(encodeTapDone(header, editing)); });
   return true;
 }
 

@@ -24,12 +24,15 @@ std::pair<guint, std::size_t> keyAt(const std::string& text, std::size_t at) {
 
 }  // namespace
 
-void WebPageHostInput::tap(uikit::CGPoint point, std::function<void()> done) {
+void WebPageHostInput::tap(uikit::CGPoint point, std::function<void(bool editing)> done) {
   view_.whenSized([this, point, done = std::move(done)]() mutable {
     const std::string call = "tlHost.reach(" + std::to_string(point.x) + ", " + std::to_string(point.y) + ")";
     scripts_.inHost(call, [this, done = std::move(done)](std::optional<std::string> json) mutable {
       if (const std::optional<uikit::CGPoint> inView = WebPageHostScript::pointOf(json)) press(*inView);
-      afterHandled(std::move(done));
+      afterHandled([this, done = std::move(done)]() mutable {
+        scripts_.inHost("tlHost.editing()",
+                        [done = std::move(done)](std::optional<std::string> editing) { done(editing == "true"); });
+      });
     });
   });
 }

@@ -5,7 +5,9 @@
 // of the page scrolls it into view first when it is outside it, then
 // presses and releases the pointer's first button there; typing is a key
 // press and release for each character ("\n" Return, "\b" BackSpace) into
-// what has the focus. Each ends once the page handled its last event.
+// what has the focus. Each ends once the page handled its last event; a
+// tap then tells whether it left the focus where typing goes (a field of a
+// text kind, a text area, an element the page made editable).
 //
 // Thread safety: the main thread only.
 
@@ -21,7 +23,7 @@ class WebPageHostInput {
  public:
   WebPageHostInput(WebPageHostView& view, WebPageHostScript& scripts) : view_(view), scripts_(scripts) {}
 
-  void tap(uikit::CGPoint point, std::function<void()> done);
+  void tap(uikit::CGPoint point, std::function<void(bool editing)> done);
   void type(const std::string& text, std::function<void()> done);
 
  private:

@@ -6,6 +6,8 @@ var tlHost = window.tlHost || (function () {
   const kControls = "a[href], button, input:not([type=hidden]), select, textarea, summary, label, [onclick]," +
       " [role=button], [role=link], [role=checkbox], [role=tab]";
   const hidden = [];
+  // The kinds of field typed into as text.
+  const kTextInputs = new Set(["text", "search", "url", "tel", "email", "password", "number"]);
 
   // Whether the element stays where the view is: it or a box around it is
   // fixed (a sticky box counts as fixed).
@@ -137,6 +139,22 @@ var tlHost = window.tlHost || (function () {
         scrollTo(x - innerWidth / 2, y - innerHeight / 2);
       }
       return JSON.stringify([x - scrollX, y - scrollY]);
+    },
+    // Whether what has the focus takes typing: a field of a text kind or a
+    // text area that may be changed, or an element the page made editable,
+    // looked for inside the frames of this page's origin that hold it.
+    editing() {
+      let element = document.activeElement;
+      while (element && (element.localName === "iframe" || element.localName === "frame")) {
+        const inner = element.contentDocument;
+        if (!inner) return false;
+        element = inner.activeElement;
+      }
+      if (!element) return false;
+      if (element.isContentEditable) return true;
+      const changeable = !element.disabled && !element.readOnly;
+      if (element.localName === "textarea") return changeable;
+      return element.localName === "input" && changeable && kTextInputs.has(element.type);
     },
   };
 })();

@@ -38,11 +38,13 @@ std::optional<WebPageChannelRules::Busy> WebPageChannelRules::busy() const {
   return Busy{open_.front().kind, headSince_, open_.front().header};
 }
 
-// A reply must answer the oldest request open, by kind and page.
+// A reply must answer the oldest request open, by kind and page; a tap's
+// says whether the focus takes typing.
 std::optional<std::string> WebPageChannelRules::receivedReply(const WebPageFrame& frame, double now) {
   WebPageHeader header;
   if (open_.empty() || !WebPageReader(frame).header(header) || header.sequence != open_.front().header.sequence ||
-      header.page != open_.front().header.page || !answers(open_.front().kind, frame.kind)) {
+      header.page != open_.front().header.page || !answers(open_.front().kind, frame.kind) ||
+      (open_.front().kind == WebPageKind::Tap && !decodeTapDone(frame, header))) {
     return kBrokeProtocol;
   }
   open_.pop_front();

@@ -2,7 +2,8 @@
 // WebPageChannelRules: what the app takes from a page engine, checked frame
 // by frame on the app's side of the channel (the page process's reading
 // thread), so a page that breaks them ends for a reason of its own. Each
-// request gets one reply, in order, of a kind that answers it (answers()) and naming its page. Unasked, about the
+// request gets one reply, in order, of a kind that answers it (answers()) and naming its page; a tap's
+// says whether the focus takes typing (decodeTapDone). Unasked, about the
 // page it was last asked to load, the page calls the app's objects, asks
 // for a navigation, tells the address it committed to, and tells its
 // cookies (which name no page), never before a load. It never has more

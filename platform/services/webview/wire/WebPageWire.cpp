@@ -311,6 +311,19 @@ std::optional<uikit::CGPoint> decodeTap(const WebPageFrame& frame, WebPageHeader
   return point;
 }
 
+WebPageFrame encodeTapDone(const WebPageHeader& header, bool editing) {
+  return WebPageWriter(WebPageKind::Done).header(header).u32(editing ? 1 : 0).take();
+}
+
+std::optional<bool> decodeTapDone(const WebPageFrame& frame, WebPageHeader& header) {
+  WebPageReader reader(frame);
+  std::size_t editing = 0;
+  if (frame.kind != WebPageKind::Done || !reader.header(header) || !reader.count(editing, 1) || !reader.finished()) {
+    return std::nullopt;
+  }
+  return editing == 1;
+}
+
 WebPageFrame encodeDecision(const WebPageDecision& decision) {
   return WebPageWriter(WebPageKind::Decision).u32(decision.id).u32(decision.use ? 1 : 0).take();
 }

@@ -62,8 +62,10 @@ struct WebPageWireLimits {
   static constexpr std::size_t kMostCookieBytes = 4096 + 512;
   // The certificates a load trusts beyond the system's, as PEM.
   static constexpr std::size_t kMostCaPemBytes = 256 * 1024;
-  // Text typed into the page by one request.
-  static constexpr std::size_t kMostTypedBytes = 64 * 1024;
+  // Text typed into the page by one request: the page program types it a
+  // key at a time (a few milliseconds each, a round trip through the page),
+  // so a request types well within its time ceiling; a longer paste is cut.
+  static constexpr std::size_t kMostTypedBytes = 512;
   static constexpr std::size_t kMostMethodBytes = 16;
 };
 
@@ -80,7 +82,8 @@ enum class WebPageKind : std::uint8_t {
   // page has used yet; answered by Done.
   WarmUp = 9,
   // A tap at a point of the page, and text typed into what has the focus;
-  // each answered by Done once the page handled it.
+  // each answered by Done once the page handled it (a tap's Done says
+  // whether the focus is where typing goes: encodeTapDone).
   Tap = 10,
   Type = 11,
   // The app's answer to a Navigate (not a request: no reply).
@@ -315,6 +318,11 @@ std::optional<std::string> decodeBridgeAnswer(const WebPageFrame& frame, std::ui
 
 WebPageFrame encodeTap(const WebPageHeader& header, const uikit::CGPoint& point);
 std::optional<uikit::CGPoint> decodeTap(const WebPageFrame& frame, WebPageHeader& header);
+// The Done that answers a tap: whether the tap left the focus in what takes
+// typing (a text field, a text area, an element the page made editable), so
+// the app shows its keyboard for it or puts it away.
+WebPageFrame encodeTapDone(const WebPageHeader& header, bool editing);
+std::optional<bool> decodeTapDone(const WebPageFrame& frame, WebPageHeader& header);
 WebPageFrame encodeDecision(const WebPageDecision& decision);
 std::optional<WebPageDecision> decodeDecision(const WebPageFrame& frame);
 WebPageFrame encodeNavigate(const WebPageNavigate& navigate);

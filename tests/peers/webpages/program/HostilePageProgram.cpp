@@ -126,6 +126,8 @@ WebPageFrame honestReply(const WebPageFrame& request, const WebPageHeader& heade
     case WebPageKind::Draw:
       ++drawsAsked;
       return WebPageWriter(WebPageKind::Done).header(header).take();
+    case WebPageKind::Tap:
+      return encodeTapDone(header, false);
     default:
       return WebPageWriter(WebPageKind::Done).header(header).take();
   }
