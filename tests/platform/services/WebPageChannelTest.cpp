@@ -186,12 +186,12 @@ TEST_F(WebPageChannelTest, AbandonedLoadsLeaveThePageShownDrawnAndScriptable) {
   for (int i = 0; i < kStoppedLoads; ++i) {
     webView_->loadRequest(at("localhost", "/spin-" + std::to_string(i)));
     ASSERT_TRUE(supporttest::waitUntil([&] { return cookieSet("spin=" + std::to_string(i)); },
-                                       supporttest::kRoundTripLimit));
+                                       supporttest::kBulkLimit));
     webView_->stopLoading();
   }
   webView_->loadRequest(at("localhost", "/spin-" + std::to_string(kStoppedLoads)));
   ASSERT_TRUE(supporttest::waitUntil([&] { return cookieSet("spin=" + std::to_string(kStoppedLoads)); },
-                                     supporttest::kRoundTripLimit));
+                                     supporttest::kBulkLimit));
   env_.advance(endless.pageCeilings.loadSeconds);
   // Each stopped load is heard as cancelled; the last fails at its ceiling.
   ASSERT_EQ(delegate_->cancelled(), kStoppedLoads);

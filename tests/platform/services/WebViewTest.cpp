@@ -662,15 +662,16 @@ TEST_F(UIWebViewTest, APageProcessPastItsTimeCeilingEndsAndTheNextPageLoads) {
   server_.setPage("/fine", {"<title>fine</title>"});
   UIWebViewSettings slow = settings();
   // The ceiling counts from the request, the page process's start among it:
-  // long enough for a sanitized program to start on a busy machine.
-  slow.pageCeilings.loadSeconds = 5;
+  // as long as a round trip may take, so the next page, in a page program
+  // started on a busy machine, loads within it.
+  slow.pageCeilings.loadSeconds = supporttest::inSeconds(supporttest::kRoundTripLimit);
   struct Case {
     const char* path;
     UIWebViewSettings settings;
-    const char* failure;
+    std::string failure;
   };
   const Case cases[] = {
-      {"/spin", slow, "the page took longer than 5 s"},
+      {"/spin", slow, WebPageCeilings::tookLonger(slow.pageCeilings.loadSeconds)},
   };
   for (const Case& c : cases) {
     usePageProcess(c.settings);
