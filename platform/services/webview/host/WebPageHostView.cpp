@@ -46,13 +46,14 @@ void applySettings(WebKitSettings* settings) {
 // drawing the whole view again and again for seconds after the answer, as
 // much work as the page itself, unasked. They take no room in the layout
 // either way (WebKit's are overlay scroll bars). Every scroller of the page
-// keeps scrolling; only its bars are not drawn.
+// keeps scrolling; only its bars are not drawn. Web pages' only: with the
+// sheet on the warm-up's own blank page too, no spare ever became ready.
 constexpr const char* kNoScrollBars = "* { scrollbar-width: none !important; }";
+const char* const kWebPages[] = {"http://*/*", "https://*/*", nullptr};
 
 void hideScrollBars(WebKitWebView* view) {
-  WebKitUserStyleSheet* sheet =
-      webkit_user_style_sheet_new(kNoScrollBars, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_USER,
-                                  nullptr, nullptr);
+  WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
+      kNoScrollBars, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_USER, kWebPages, nullptr);
   webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(view), sheet);
   webkit_user_style_sheet_unref(sheet);
 }
