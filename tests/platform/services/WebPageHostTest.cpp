@@ -517,33 +517,11 @@ TEST_F(WebPageHostTest, EndsWithItsSocketAndAtAFrameItCannotRead) {
 // The web processes WebKit started for host `host`: its descendants that
 // run WebKit's web process program, but for their own children.
 std::vector<pid_t> webProcessesOf(pid_t host) {
-  struct Process {
-    pid_t parent = 0;
-    bool web = false;
-  };
-  std::map<pid_t, Process> processes;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    std::getline(stat, line);
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink(entry.path() / "exe", error);
-    if (line.rfind(')') == std::string::npos) continue;
-    const pid_t parent = std::stoi(line.substr(line.rfind(')') + 4));
-    processes[std::stoi(name)] = {parent, !error && program.filename() == "WebKitWebProcess"};
-  }
-  const auto descends = [&](pid_t pid) {
-    for (pid_t at = pid; processes.count(at); at = processes[at].parent) {
-      if (at == host) return true;
-    }
-    return false;
-  };
+  const std::map<pid_t, HostDescendant> processes = descendantsOf(host);
   std::vector<pid_t> web;
   for (const auto& [pid, process] : processes) {
     const auto parent = processes.find(process.parent);
-    if (process.web && (parent == processes.end() || !parent->second.web) && descends(pid)) web.push_back(pid);
+    if (process.web && (parent == processes.end() || !parent->second.web)) web.push_back(pid);
   }
   return web;
 }

@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,6 +27,38 @@ namespace services {
 inline constexpr int kHostSocketBufferBytes = 1 << 20;
 // What a test keeps of the host's log, to show when it fails.
 inline constexpr std::size_t kHostMostLogBytes = 16 * 1024;
+
+// A process descending from a page host, as /proc lists it.
+struct HostDescendant {
+  pid_t parent = 0;
+  bool web = false;  // it runs WebKit's web process program
+};
+
+// The processes descending from `host` now (WebKit's, its sandbox's), by id.
+inline std::map<pid_t, HostDescendant> descendantsOf(pid_t host) {
+  std::map<pid_t, HostDescendant> processes;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink(entry.path() / "exe", error);
+    if (line.rfind(')') == std::string::npos) continue;
+    const pid_t parent = std::stoi(line.substr(line.rfind(')') + 4));
+    processes[std::stoi(name)] = {parent, !error && program.filename() == "WebKitWebProcess"};
+  }
+  std::map<pid_t, HostDescendant> descendants;
+  for (const auto& [pid, process] : processes) {
+    for (pid_t at = process.parent; processes.count(at); at = processes[at].parent) {
+      if (at != host) continue;
+      descendants[pid] = process;
+      break;
+    }
+  }
+  return descendants;
+}
 
 // A page host on its socket; the frames it sent, read as they come.
 class PageHost {

@@ -866,9 +866,11 @@ class WebPageWalkTest : public WebViewFixture, public ::testing::WithParamInterf
   static constexpr int kMostPressure = 3;
   // How far a look scrolls at most, in points.
   static constexpr std::uint32_t kLookSpan = 300;
-  // The walk's loads' ceilings: a held page spins until the walk ends it or
+  // The walk's loads' ceilings: a held page holds until the walk ends it or
   // moves the clock past this.
   static constexpr double kWalkCeilingSeconds = supporttest::inSeconds(supporttest::kBulkLimit);
+  // How often a byte of the held page comes.
+  static constexpr int kHeldByteIntervalMs = 100;
 
   // One view of the walk, and what the walk knows of it from outside.
   struct Walker {
@@ -882,7 +884,11 @@ class WebPageWalkTest : public WebViewFixture, public ::testing::WithParamInterf
     server_.setPage("/fine", {"<title>fine</title><a href='/other'>other</a><div style='height:400px'></div>"
                               "<p id='x'>fine</p>"});
     server_.setPage("/other", {"<title>other</title><a href='/fine'>other</a><p>other</p>"});
-    server_.setPage(kHeld, {"<script>while (true) {}</script>"});
+    // The held page comes a byte at a time without end: its load holds in
+    // its process, its web process idle, until the walk ends it.
+    peers::WebPage held{"<p>held</p>"};
+    held.trickleIntervalMs = kHeldByteIntervalMs;
+    server_.setPage(kHeld, held);
   }
 
   static int setting(const char* name, int otherwise) {
@@ -894,12 +900,9 @@ class WebPageWalkTest : public WebViewFixture, public ::testing::WithParamInterf
     UIWebViewSettings settings;
     settings.extraCaFile = caFile_;
     settings.evaluateWaitSeconds = supporttest::inSeconds(supporttest::kRoundTripLimit);
-    // The held page holds until the walk ends it, whatever the machine's speed:
-    // its process's ceilings of time do not end it while the other views'
-    // events settle on a slow machine.
+    // The held page holds until the walk ends it or moves the clock past its
+    // ceiling.
     settings.pageCeilings.loadSeconds = kWalkCeilingSeconds;
-    settings.pageCeilings.scriptProcessorSeconds = kWalkCeilingSeconds;
-    settings.pageCeilings.lifeBurstSeconds = kWalkCeilingSeconds;
     Walker walker{std::make_shared<UIWebView>(settings)};
     walker.view->setDelegate(walker.delegate);
     walker.view->setFrame(uikit::CGRectMake(0, 0, kViewSide, kViewSide));
@@ -928,9 +931,9 @@ class WebPageWalkTest : public WebViewFixture, public ::testing::WithParamInterf
   // Serves the main queue until every load settled and the budget counts
   // the processes that run, none on its way out: the next event finds the
   // same places free however fast the machine reaps what this one ended.
-  // The held pages spin on the machine's cores by design, so a load may take
-  // a while to be laid out beside them: the walk checks where each load
-  // ends, not how fast, and waits as long as for bulk work.
+  // Each load starts WebKit's processes, slow on a busy machine: the walk
+  // checks where each load ends, not how fast, and waits as long as for
+  // bulk work.
   static void settle(const std::vector<Walker>& walkers) {
     EXPECT_TRUE(supporttest::waitUntil(
         [&] {

@@ -186,6 +186,34 @@ TEST_F(WebPageSpareProcessTest, TheSpareEndsWithTheLastViewAndAGoneOneIsReplaced
   EXPECT_TRUE(saysEnd(log, next, WebPageSpareProcess::kEndedWithTheViewsReason)) << log;
 }
 
+// A page whose process ends together with the spare (both killed at once)
+// loads afresh once, in a process of its own rather than the spare gone,
+// and shows again; ended so again, with the spare beside it, before the
+// person asks for a page, it shows the notice and loads no more.
+TEST_F(WebPageSpareProcessTest, APageWhoseProcessEndsWithTheSpareLoadsAfreshOnceThenShowsTheNotice) {
+  const View view = newView();
+  int spare = newSpare();
+  load(view, address());
+  for (int ending = 1; ending <= 2; ++ending) {
+    const int shown = view.webView->pageProcessId();
+    spare = newSpare(spare);
+    ASSERT_EQ(kill(shown, SIGKILL), 0) << ending;
+    ASSERT_EQ(kill(spare, SIGKILL), 0) << ending;
+    if (ending == 1) {
+      ASSERT_TRUE(supporttest::waitUntil([&] { return view.loads->finished == 2; }, supporttest::kRoundTripLimit));
+      EXPECT_EQ(view.webView->pageState(), WebPageState::Shown);
+      EXPECT_NE(view.webView->pageProcessId(), spare);
+    } else {
+      ASSERT_TRUE(supporttest::waitUntil([&] { return view.webView->showsCannotShowNotice(); },
+                                         supporttest::kRoundTripLimit));
+    }
+  }
+  foundation::RunLoop::main().runUntilIdle();
+  EXPECT_FALSE(view.webView->isLoading());
+  EXPECT_EQ(view.loads->finished, 2);
+  EXPECT_TRUE(view.loads->failures.empty());
+}
+
 // A web view of other ceilings asks for a spare of its own: the spare of
 // the view before gives way to it, and the app's log says so.
 TEST_F(WebPageSpareProcessTest, TheSpareGivesWayToOneOfOtherCeilings) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Unicode.h"
@@ -32,6 +33,7 @@
 #include "tests/peers/webpages/HostilePages.h"
 #include "tests/peers/webpages/LinkPages.h"
 #include "tests/peers/webpages/WebPageServer.h"
+#include "tests/platform/services/WebPageHostTesting.h"
 #include "tests/platform/services/WebViewTesting.h"
 #include "tests/support/ProcessMemory.h"
 #include "tests/support/TestEnvironment.h"
@@ -94,6 +96,7 @@ class UIWebViewTest : public WebViewFixture {
 // and the history.
 class UIWebViewDrawnPartsTest : public UIWebViewTest {};
 class UIWebViewLinksTest : public UIWebViewTest {};
+class UIWebViewHostileTest : public UIWebViewTest {};
 
 TEST_F(UIWebViewTest, OnlyHttpAndHttpsAreLoadedFirstOrAfterARedirect) {
   // A local page whose script would run if the view loaded it.
@@ -127,6 +130,50 @@ TEST_F(UIWebViewTest, OnlyHttpAndHttpsAreLoadedFirstOrAfterARedirect) {
   useView(settings(), 100);
   waitForLoad([&] { webView_->loadRequest(at("localhost", "/fine")); });
   EXPECT_EQ(webView_->pageTitle(), "fine");
+}
+
+// A page's scripts read none of the person's files: a fetch, a request and
+// a frame of a file:// address get nothing of it, and a move of the page
+// to one leaves the page where it is. Once its view is gone, nothing the
+// page started runs on: the page program and every process WebKit started
+// for it end.
+TEST_F(UIWebViewTest, APageReadsNoLocalFileAndEndsWithItsView) {
+  constexpr const char* kSecret = "the person's own words";
+  const std::string secretFile = env_.home() + "/secret.txt";
+  {
+    std::FILE* file = std::fopen(secretFile.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs(kSecret, file);
+    std::fclose(file);
+  }
+  const std::string local = "file://" + secretFile;
+  server_.setPage("/reader", {"<title>reader</title><iframe id='frame' src='" + local + "'></iframe><script>"
+                              "var got = [];"
+                              "fetch('" + local + "').then(function (r) { return r.text(); })"
+                              ".then(function (t) { got.push(t); }, function () { got.push('no fetch'); });"
+                              "try { var x = new XMLHttpRequest(); x.open('GET', '" + local + "', false); x.send();"
+                              " got.push(x.responseText); } catch (e) { got.push('no request'); }</script>"});
+  waitForLoad([&] { webView_->loadRequest(at("localhost", "/reader")); });
+  ASSERT_EQ(webView_->pageTitle(), "reader");
+  EXPECT_TRUE(supporttest::waitUntil(
+      [&] { return webView_->stringByEvaluatingJavaScriptFromString("got.length") == "2"; },
+      supporttest::kRoundTripLimit));
+  const std::string got = webView_->stringByEvaluatingJavaScriptFromString(
+      "got.join('|') + '|' + (function () { try { var d = document.getElementById('frame').contentDocument;"
+      " return d && d.body ? d.body.textContent : 'no frame'; } catch (e) { return 'no frame'; } })()");
+  EXPECT_FALSE(got.empty());
+  EXPECT_EQ(got.find(kSecret), std::string::npos) << got;
+  webView_->stringByEvaluatingJavaScriptFromString("location.href = '" + local + "'; 0");
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("document.title"), "reader");
+  EXPECT_EQ(webView_->currentURL(), at("localhost", "/reader"));
+
+  const pid_t host = webView_->pageProcessId();
+  const std::map<pid_t, HostDescendant> started = descendantsOf(host);
+  EXPECT_TRUE(std::any_of(started.begin(), started.end(), [](const auto& process) { return process.second.web; }))
+      << "the page ran in a web process of WebKit's";
+  webView_.reset();
+  EXPECT_TRUE(processEndsWithin(host, supporttest::kRoundTripLimit));
+  for (const auto& [pid, process] : started) EXPECT_TRUE(processEndsWithin(pid, supporttest::kRoundTripLimit)) << pid;
 }
 
 TEST_F(UIWebViewTest, RunsThePageScriptsInOrderAndKeepsTheTitle) {
@@ -471,6 +518,56 @@ TEST_F(UIWebViewDrawnPartsTest, AViewLargerThanAPartIsDrawnInCellsEachAskedForOn
   EXPECT_EQ(draws, afterLoad + 1) << "asked once";
 }
 
+// Six views on screen at once, each with a page process of its own (all
+// the budget's), are each drawn with their own page, none blank; drawn on
+// screen again and again, once every page answered what it was asked, they
+// stay so: no view takes another's drawn part in turn.
+TEST_F(UIWebViewDrawnPartsTest, SixViewsOnScreenAreAllDrawn) {
+  constexpr int kViews = WebPageProcessBudget::kMostLiveProcesses;
+  constexpr int kColumns = 2;
+  constexpr int kRows = kViews / kColumns;
+  constexpr int kTimesDrawn = 3;
+  const char* const colours[kViews] = {"ff0000", "00ff00", "0000ff", "ffff00", "00ffff", "ff00ff"};
+  const uikit::CGRect screen = uikit::UIScreen::mainScreen().bounds();
+  const double width = screen.size.width / kColumns;
+  const double height = screen.size.height / kRows;
+  const auto window = std::make_shared<uikit::UIWindow>(screen);
+  std::vector<std::shared_ptr<UIWebView>> views;
+  for (int i = 0; i < kViews; ++i) {
+    const std::string path = "/colour-" + std::to_string(i);
+    server_.setPage(path, {std::string("<html><body style='margin:0'><div style='background:#") + colours[i] +
+                           ";height:2000px'></div></body></html>"});
+    useView(settings(), width);
+    webView_->setFrame(uikit::CGRectMake((i % kColumns) * width, (i / kColumns) * height, width, height));
+    window->addSubview(webView_);
+    views.push_back(webView_);
+    waitForLoad([&] { webView_->loadRequest(at("localhost", path)); });
+  }
+  // The views whose middle does not show their page's colour.
+  const auto wrongViews = [&] {
+    const uikit::UIImagePtr shown = uikit::renderToImage(*window, 1);
+    std::string wrong;
+    for (int i = 0; i < kViews; ++i) {
+      const auto colour = static_cast<std::uint32_t>(std::stoul(std::string(colours[i]) + "ff", nullptr, 16));
+      const int x = static_cast<int>(((i % kColumns) + 0.5) * width);
+      const int y = static_cast<int>(((i / kColumns) + 0.5) * height);
+      if (!shown || shown->pixelAt(x, y) != colour) wrong += std::to_string(i) + " ";
+    }
+    return wrong;
+  };
+  std::string blank;
+  EXPECT_TRUE(supporttest::waitUntil([&] { return (blank = wrongViews()).empty(); }, supporttest::kRoundTripLimit))
+      << "blank: " << blank;
+  for (int again = 0; again < kTimesDrawn; ++again) {
+    // Each page answers a script after any drawing asked before it.
+    for (const auto& view : views) view->stringByEvaluatingJavaScriptFromString("0");
+    foundation::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(wrongViews(), "") << "drawn again " << again;
+  }
+  for (const auto& view : views) EXPECT_NE(view->pageProcessId(), 0);
+  EXPECT_LE(WebPageTileBudget::shared().heldBytes(), WebPageTileBudget::mostTileBytes());
+}
+
 // A bar a page fixes at the bottom of the view is a layer of its own over
 // the page's cells, drawn by the page program: scrolled anywhere (across
 // cells, halfway between two, and back) it shows once, at the view's
@@ -553,6 +650,51 @@ TEST_F(UIWebViewTest, DrawsThePagesWebPicturesAndLeavesOthersOut) {
       },
       supporttest::kRoundTripLimit));
   EXPECT_EQ(redRows, 48);
+}
+
+// The tests' table of hostile pages (deep nests and tables, floods of
+// elements, floats, rules and words, the flex pages among them) goes
+// through the page host like any page, six at a time (every place of the
+// budget), each in a view of its own: each first load ends, with the page
+// shown or the notice that it cannot be shown, within its ceiling from the
+// time its process starts (a busy machine's start of WebKit besides), and
+// the app goes on to the next.
+TEST_F(UIWebViewHostileTest, EveryHostilePageEndsShownOrWithTheNotice) {
+  constexpr std::size_t kShortWordsBytes = 8 * 1024 * 1024;
+  constexpr std::size_t kAtOnce = WebPageProcessBudget::kMostLiveProcesses;
+  std::vector<peers::HostilePage> pages = peers::markupPages();
+  for (auto more : {peers::slowLayoutPages(), peers::pageProcessPages()}) {
+    pages.insert(pages.end(), more.begin(), more.end());
+  }
+  pages.push_back({"short-words", peers::shortWordsPage(kShortWordsBytes)});
+  const double mostSeconds = WebPageCeilings::kDefaultLoadSeconds + supporttest::inSeconds(supporttest::kRoundTripLimit);
+  struct Loading {
+    std::string name;
+    std::shared_ptr<UIWebView> view;
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+  };
+  for (std::size_t first = 0; first < pages.size(); first += kAtOnce) {
+    std::vector<Loading> loads;
+    const auto started = std::chrono::steady_clock::now();
+    for (std::size_t i = first; i < std::min(first + kAtOnce, pages.size()); ++i) {
+      const peers::HostilePage& page = pages[i];
+      server_.setPage("/" + page.name, {page.html});
+      Loading& load = loads.emplace_back(Loading{page.name, std::make_shared<UIWebView>(settings())});
+      load.view->setDelegate(load.delegate);
+      load.view->setFrame(uikit::CGRectMake(0, 0, 320, 480));
+      load.view->loadRequest(at("localhost", "/" + page.name));
+    }
+    const auto ended = [](const Loading& load) { return load.delegate->ended() > 0 && !load.view->isLoading(); };
+    EXPECT_TRUE(
+        supporttest::waitUntil([&] { return std::all_of(loads.begin(), loads.end(), ended); }, supporttest::kBulkLimit));
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    for (const Loading& load : loads) {
+      EXPECT_EQ(load.delegate->ended(), 1) << load.name;
+      EXPECT_FALSE(load.view->isLoading()) << load.name;
+      EXPECT_NE(load.view->scriptContext() != nullptr, load.view->showsCannotShowNotice()) << load.name;
+    }
+    EXPECT_LT(took.count(), mostSeconds) << "from " << loads.front().name;
+  }
 }
 
 // A page near the integer limit, scrolled that far, draws, and the link

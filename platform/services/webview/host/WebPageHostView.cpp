@@ -40,6 +40,24 @@ void applySettings(WebKitSettings* settings) {
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
+// The app's scroll view scrolls the page and shows its own indicators:
+// WebKit's scroll bars would only be drawn into the page's cells, and each
+// scroll the app asks for would start their fade, which WebKit animates by
+// drawing the whole view again and again for seconds after the answer, as
+// much work as the page itself, unasked. They take no room in the layout
+// either way (WebKit's are overlay scroll bars). Every scroller of the page
+// keeps scrolling; only its bars are not drawn. Web pages' only: with the
+// sheet on the warm-up's own blank page too, no spare ever became ready.
+constexpr const char* kNoScrollBars = "* { scrollbar-width: none !important; }";
+const char* const kWebPages[] = {"http://*/*", "https://*/*", nullptr};
+
+void hideScrollBars(WebKitWebView* view) {
+  WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
+      kNoScrollBars, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_USER, kWebPages, nullptr);
+  webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(view), sheet);
+  webkit_user_style_sheet_unref(sheet);
+}
+
 }  // namespace
 
 WebPageHostView::WebPageHostView() {
@@ -54,6 +72,7 @@ WebPageHostView::WebPageHostView() {
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context_));
   applySettings(webkit_web_view_get_settings(view_));
+  hideScrollBars(view_);
   window_ = gtk_offscreen_window_new();
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(view_, "size-allocate", G_CALLBACK(&WebPageHostView::onAllocated), this);
