@@ -72,7 +72,8 @@
 //   counters first_page_s, next_page_s (medians), storm_median_s,
 //   storm_max_s, storm_vs_next
 //   and storm_vs_first (the medians' ratios), and processes (the most page
-//   processes alive at once, the app's children).
+//   processes alive at once, the app's children); the label says how many
+//   storm loads finished, and how the first that did not ended.
 // A page built by its script, from the request to the page drawn:
 //   BM_ScriptBuiltPage: a page whose list of kScriptListItems links its
 //   script builds, half one by one (createElement, each item's link written
@@ -647,13 +648,16 @@ void BM_LoadStorm(benchmark::State& state) {
   std::vector<double> storm;
   std::string outcome;
   int finished = 0;
+  std::string otherEnd;  // the first storm load's that did not finish
   int mostProcesses = 0;
   for (auto _ : state) {
     MainThread main;
     const std::unique_ptr<NextPageRound> views = nextPageRounds(main, {}, first, next, outcome);
     for (int i = 0; i < kStormLoads; ++i) {
       storm.push_back(loadIn(main, *views->views.back(), *views->end, "/ordinary", kMostLoadSeconds));
-      finished += views->end->outcome == "finished" ? 1 : 0;
+      const std::string& end = views->end->outcome;
+      finished += end == "finished" ? 1 : 0;
+      if (end != "finished" && otherEnd.empty()) otherEnd = end.empty() ? "no end" : end;
       mostProcesses = std::max(mostProcesses, supporttest::unreapedChildren());
     }
   }
@@ -664,7 +668,8 @@ void BM_LoadStorm(benchmark::State& state) {
   state.counters["storm_vs_next"] = median(storm) / median(next);
   state.counters["storm_vs_first"] = median(storm) / median(first);
   state.counters["processes"] = mostProcesses;
-  state.SetLabel(std::to_string(finished) + " of " + std::to_string(kStormLoads) + " loads finished");
+  state.SetLabel(std::to_string(finished) + " of " + std::to_string(kStormLoads) + " loads finished" +
+                 (otherEnd.empty() ? "" : ", the first other: " + otherEnd));
 }
 
 // A page whose list its script builds: half the items one by one
