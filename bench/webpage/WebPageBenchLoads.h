@@ -28,9 +28,12 @@ constexpr double kMostLoadSeconds = 120;
 // How long the loop rests when the main queue is empty.
 constexpr auto kIdleRest = std::chrono::milliseconds(1);
 
-// How a view's load ended: empty until it did.
+// How a view's latest load ended: empty from its start until it did. A
+// load that replaces another starts after the other's end (as cancelled),
+// so that end is never taken for the new load's.
 class LoadEnd final : public services::UIWebViewDelegate {
  public:
+  void webViewDidStartLoad(services::UIWebView&) override { outcome.clear(); }
   void webViewDidFinishLoad(services::UIWebView&) override { outcome = "finished"; }
   void webViewDidFailLoadWithError(services::UIWebView&, const std::string& error) override {
     outcome = "failed: " + error;
