@@ -62,12 +62,37 @@
 //   started by each load; counters first_page_s and
 //   next_page_s (medians), next_page_min_s and next_page_max_s, and
 //   next_vs_first (the medians' ratio).
+//   BM_NextPage/spare-ready-same-view: as ahead-same-view, each load
+//   waiting first for the page process ahead to have warmed up (as when a
+//   person reads a page a while before the next): first_page_s is a first
+//   page in a new view whose process was ready, next_page_s the next page
+//   in the same view.
 //   BM_LoadStorm: the rounds of BM_NextPage/ahead, then kStormLoads loads
 //   of the ordinary page in the last next page's view, each awaited;
 //   counters first_page_s, next_page_s (medians), storm_median_s,
 //   storm_max_s, storm_vs_next
 //   and storm_vs_first (the medians' ratios), and processes (the most page
-//   processes alive at once, the app's children).
+//   processes alive at once, the app's children); the label says how many
+//   storm loads finished, and how the first that did not ended.
+// A page built by its script, from the request to the page drawn:
+//   BM_ScriptBuiltPage: a page whose list of kScriptListItems links its
+//   script builds, half one by one (createElement, each item's link written
+//   by innerHTML, appendChild) and half in a timer, loaded in a new view
+//   whose process was ready ahead; counters page_s (median),
+//   built_height_pt (the page's height as drawn) and markup_height_pt
+//   (that of the same list written in the markup, loaded before it); the
+//   label says whether the list was built (the page as tall as the
+//   markup's) or how the load ended.
+// The memory of the views on screen:
+//   BM_PageMemory/views-<count>: that many views in one window, each
+//   showing the ordinary page (the page process ahead warmed up too where
+//   the budget leaves room for it), measured once every load ended: the
+//   proportional share of memory (Pss, /proc/<pid>/smaps_rollup) of each
+//   view's page program and every process it started (WebKit's network and
+//   web processes, their sandboxes'), summed; counters views_pss_MiB,
+//   per_view_pss_MiB and views_processes, and spare_pss_MiB and
+//   spare_processes for the page process ahead, apart (it serves no view
+//   yet).
 // Run in a Release tree configured with -DTL_BUILD_BENCH=ON:
 // cmake --build build/release --target bench_webpage.
 // Goal: every deep page loads within kDeepPageGoalSeconds, half its
@@ -80,6 +105,8 @@
 // within 2 s, as does a view that waited for a process once another view
 // leaves the window, and the storm's median load takes at most 1.25 times
 // the next page's, with at most 6 page processes alive.
+// Goal: with the page process ready ahead, the next page in the same view
+// shows within 0.1 s, and a first page within 0.5 s on a quiet machine.
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <unistd.h>
@@ -97,7 +124,9 @@
 #include "bench/webpage/WebPageBenchLoads.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/webview/UIWebView.h"
+#include "platform/services/webview/WebPageSpareProcess.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/peers/pictures/PictureServer.h"
 #include "tests/peers/webpages/HostilePages.h"
@@ -132,6 +161,14 @@ constexpr int kViewsDestroyed = 20;
 constexpr int kCrossingViews = 6;
 constexpr int kCrossings = 4;
 constexpr int kNextPageRounds = 9;
+// The longest a load that waits for the page process ahead waits for it to
+// start and warm up.
+constexpr double kMostSpareSeconds = 30;
+// The items of the list the script-built page builds: half one by one,
+// half in a timer.
+constexpr int kScriptListItems = 200;
+// The views on screen whose pages' memory is measured.
+constexpr int kMemoryViews[] = {1, 6};
 constexpr int kStormLoads = 1000;
 // The hostile pages that nest deep, and how long each may take.
 constexpr const char* kDeepPages[] = {
@@ -519,13 +556,30 @@ double median(std::vector<double> seconds) {
   return seconds[seconds.size() / 2];
 }
 
+// Serves the main queue until the page process ahead has warmed up (a
+// load takes it), within kMostSpareSeconds.
+void awaitSpare(MainThread& main) {
+  main.serveUntil([] { return services::WebPageSpareProcess::shared().ready(); }, kMostSpareSeconds);
+}
+
+// Where the next page loads: with the page process ready ahead or started
+// by each load, in the first page's view or in another over it; with
+// `spareReady`, each load waits for the page process ahead to have warmed
+// up (as when a person reads a page a while before the next), and the
+// first page is a first page with its process ready.
+struct NextPageWay {
+  bool ahead = true;
+  bool sameView = false;
+  bool spareReady = false;
+};
+
 // The first page and the next page after it, in a window of their own.
 struct NextPageRound {
-  explicit NextPageRound(bool ahead) : ahead(ahead) {}
+  explicit NextPageRound(const NextPageWay& way) : way(way) {}
 
   std::shared_ptr<services::UIWebView> newView() {
     services::UIWebViewSettings settings;
-    settings.pageProcessAhead = ahead;
+    settings.pageProcessAhead = way.ahead;
     auto webView = std::make_shared<services::UIWebView>(settings);
     webView->setDelegate(end);
     webView->setFrame(uikit::CGRectMake(0, 0, kPhoneWidth, kPhoneHeight));
@@ -533,27 +587,28 @@ struct NextPageRound {
     views.push_back(webView);
     return webView;
   }
-  // Loads the ordinary page in a new view over the ones before; answers the
-  // seconds it took.
-  double loadInNewView(MainThread& main) {
+  // Loads `path` in a new view over the ones before; answers the seconds
+  // it took.
+  double loadInNewView(MainThread& main, const std::string& path = "/ordinary") {
     const auto webView = newView();
-    return loadIn(main, *webView, *end, "/ordinary", kMostLoadSeconds);
+    return loadInLast(main, path);
   }
   // Loads the ordinary page again in the last view; answers the seconds it took.
-  double loadAgain(MainThread& main) { return loadIn(main, *views.back(), *end, "/ordinary", kMostLoadSeconds); }
+  double loadAgain(MainThread& main) { return loadInLast(main, "/ordinary"); }
+  // The height of the last view's page.
+  double pageHeight() const { return views.back()->scrollView()->contentSize().height; }
 
-  const bool ahead;
+  const NextPageWay way;
   std::shared_ptr<LoadEnd> end = std::make_shared<LoadEnd>();
   std::shared_ptr<uikit::UIWindow> window =
       std::make_shared<uikit::UIWindow>(uikit::CGRectMake(0, 0, kPhoneWidth, kPhoneHeight));
   std::vector<std::shared_ptr<services::UIWebView>> views;
-};
 
-// Where the next page loads: with the page process ready ahead or started
-// by each load, in the first page's view or in another over it.
-struct NextPageWay {
-  bool ahead = true;
-  bool sameView = false;
+ private:
+  double loadInLast(MainThread& main, const std::string& path) {
+    if (way.spareReady) awaitSpare(main);
+    return loadIn(main, *views.back(), *end, path, kMostLoadSeconds);
+  }
 };
 
 // First and next pages of kNextPageRounds rounds, into `first` and `next`;
@@ -563,7 +618,7 @@ std::unique_ptr<NextPageRound> nextPageRounds(MainThread& main, const NextPageWa
                                               std::vector<double>& next, std::string& outcome) {
   std::unique_ptr<NextPageRound> views;
   for (int round = 0; round < kNextPageRounds; ++round) {
-    views = std::make_unique<NextPageRound>(way.ahead);
+    views = std::make_unique<NextPageRound>(way);
     first.push_back(views->loadInNewView(main));
     next.push_back(way.sameView ? views->loadAgain(main) : views->loadInNewView(main));
     if (views->end->outcome != "finished") outcome = views->end->outcome.empty() ? "no end" : views->end->outcome;
@@ -593,13 +648,16 @@ void BM_LoadStorm(benchmark::State& state) {
   std::vector<double> storm;
   std::string outcome;
   int finished = 0;
+  std::string otherEnd;  // the first storm load's that did not finish
   int mostProcesses = 0;
   for (auto _ : state) {
     MainThread main;
     const std::unique_ptr<NextPageRound> views = nextPageRounds(main, {}, first, next, outcome);
     for (int i = 0; i < kStormLoads; ++i) {
       storm.push_back(loadIn(main, *views->views.back(), *views->end, "/ordinary", kMostLoadSeconds));
-      finished += views->end->outcome == "finished" ? 1 : 0;
+      const std::string& end = views->end->outcome;
+      finished += end == "finished" ? 1 : 0;
+      if (end != "finished" && otherEnd.empty()) otherEnd = end.empty() ? "no end" : end;
       mostProcesses = std::max(mostProcesses, supporttest::unreapedChildren());
     }
   }
@@ -610,7 +668,84 @@ void BM_LoadStorm(benchmark::State& state) {
   state.counters["storm_vs_next"] = median(storm) / median(next);
   state.counters["storm_vs_first"] = median(storm) / median(first);
   state.counters["processes"] = mostProcesses;
-  state.SetLabel(std::to_string(finished) + " of " + std::to_string(kStormLoads) + " loads finished");
+  state.SetLabel(std::to_string(finished) + " of " + std::to_string(kStormLoads) + " loads finished" +
+                 (otherEnd.empty() ? "" : ", the first other: " + otherEnd));
+}
+
+// A page whose list its script builds: half the items one by one
+// (createElement, each item's link written by innerHTML, appendChild), the
+// other half in a timer; and the same list written in the markup.
+std::string scriptBuiltListPage() {
+  const std::string half = std::to_string(kScriptListItems / 2);
+  return "<html><body><ul id='list'></ul><script>"
+         "function add(from, to) { var list = document.getElementById('list');"
+         " for (var i = from; i < to; ++i) { var item = document.createElement('li');"
+         " item.innerHTML = \"<a href='/item\" + i + \"'>item \" + i + \"</a>\"; list.appendChild(item); } }"
+         "add(0, " +
+         half + "); setTimeout(function () { add(" + half + ", " + std::to_string(kScriptListItems) +
+         "); }, 0);</script></body></html>";
+}
+std::string markupListPage() {
+  std::string html = "<html><body><ul id='list'>";
+  for (int i = 0; i < kScriptListItems; ++i)
+    html += "<li><a href='/item" + std::to_string(i) + "'>item " + std::to_string(i) + "</a></li>";
+  return html + "</ul></body></html>";
+}
+
+void BM_ScriptBuiltPage(benchmark::State& state) {
+  std::vector<double> seconds;
+  double builtHeight = 0;
+  double markupHeight = 0;
+  std::string outcome;
+  for (auto _ : state) {
+    MainThread main;
+    NextPageRound round({.ahead = true, .sameView = false, .spareReady = true});
+    round.loadInNewView(main, "/list-markup");
+    markupHeight = round.pageHeight();
+    seconds.push_back(round.loadInNewView(main, "/list-script-built"));
+    builtHeight = round.pageHeight();
+    outcome = round.end->outcome.empty() ? "no end" : round.end->outcome;
+  }
+  state.counters["page_s"] = median(seconds);
+  state.counters["built_height_pt"] = builtHeight;
+  state.counters["markup_height_pt"] = markupHeight;
+  if (outcome != "finished") {
+    state.SetLabel("the page: " + outcome);
+  } else {
+    state.SetLabel(builtHeight >= markupHeight ? "the list built"
+                                               : "the list not built: the page is shorter than the markup's");
+  }
+}
+
+void BM_PageMemory(benchmark::State& state, int count) {
+  PageProgramMemory views;
+  PageProgramMemory spare;
+  std::string label;
+  for (auto _ : state) {
+    ShapeRun run;
+    ordinaryAtOnce(run, count);
+    run.main.serveUntil(
+        [&] {
+          return !run.end->outcome.empty() &&
+                 std::all_of(run.ends.begin(), run.ends.end(), [](const auto& end) { return !end->outcome.empty(); });
+        },
+        kMostShapeSeconds);
+    if (count < services::WebPageProcessBudget::kMostLiveProcesses) awaitSpare(run.main);
+    views = {};
+    for (const auto& view : run.views) {
+      const PageProgramMemory one = pageProgramMemory(view->pageProcessId());
+      views.bytes += one.bytes;
+      views.processes += one.processes;
+    }
+    spare = pageProgramMemory(services::WebPageSpareProcess::shared().processId());
+    label = run.label;
+  }
+  state.counters["views_pss_MiB"] = static_cast<double>(views.bytes) / kMiB;
+  state.counters["per_view_pss_MiB"] = static_cast<double>(views.bytes) / kMiB / count;
+  state.counters["views_processes"] = views.processes;
+  state.counters["spare_pss_MiB"] = static_cast<double>(spare.bytes) / kMiB;
+  state.counters["spare_processes"] = spare.processes;
+  state.SetLabel(label);
 }
 
 // The pages and pictures the shapes load, put on the servers before any runs.
@@ -625,6 +760,8 @@ void serveShapes() {
   for (int i = 0; i < kLongLinks; ++i)
     links += "<a href='page" + std::to_string(i) + "'>link " + std::to_string(i) + "</a> ";
   server().setPage(longLinksPath(), {links + "</body></html>"});
+  server().setPage("/list-script-built", {scriptBuiltListPage()});
+  server().setPage("/list-markup", {markupListPage()});
 }
 
 const bool kRegistered = [] {
@@ -663,14 +800,22 @@ const bool kRegistered = [] {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
   }
-  const std::pair<const char*, NextPageWay> ways[] = {
-      {"ahead", {true, false}}, {"ahead-same-view", {true, true}}, {"started-per-load", {false, false}}};
+  const std::pair<const char*, NextPageWay> ways[] = {{"ahead", {true, false, false}},
+                                                      {"ahead-same-view", {true, true, false}},
+                                                      {"spare-ready-same-view", {true, true, true}},
+                                                      {"started-per-load", {false, false, false}}};
   for (const auto& [name, way] : ways) {
     benchmark::RegisterBenchmark((std::string("BM_NextPage/") + name).c_str(), BM_NextPage, way)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
   }
   benchmark::RegisterBenchmark("BM_LoadStorm", BM_LoadStorm)->Unit(benchmark::kMillisecond)->Iterations(1);
+  benchmark::RegisterBenchmark("BM_ScriptBuiltPage", BM_ScriptBuiltPage)->Unit(benchmark::kMillisecond)->Iterations(1);
+  for (const int count : kMemoryViews) {
+    benchmark::RegisterBenchmark(("BM_PageMemory/views-" + std::to_string(count)).c_str(), BM_PageMemory, count)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+  }
   return true;
 }();
 

@@ -1,16 +1,20 @@
 #pragma once
 // What the web page benchmarks share: the local page server, a view's load
-// end, and the main thread served as the app serves it.
+// end, the main thread served as the app serves it, and a page program's
+// memory.
 
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/webview/UIWebView.h"
+#include "platform/services/webview/WebPageProcessTree.h"
 #include "tests/peers/webpages/WebPageServer.h"
 
 namespace webpagebench {
@@ -24,9 +28,12 @@ constexpr double kMostLoadSeconds = 120;
 // How long the loop rests when the main queue is empty.
 constexpr auto kIdleRest = std::chrono::milliseconds(1);
 
-// How a view's load ended: empty until it did.
+// How a view's latest load ended: empty from its start until it did. A
+// load that replaces another starts after the other's end (as cancelled),
+// so that end is never taken for the new load's.
 class LoadEnd final : public services::UIWebViewDelegate {
  public:
+  void webViewDidStartLoad(services::UIWebView&) override { outcome.clear(); }
   void webViewDidFinishLoad(services::UIWebView&) override { outcome = "finished"; }
   void webViewDidFailLoadWithError(services::UIWebView&, const std::string& error) override {
     outcome = "failed: " + error;
@@ -84,6 +91,20 @@ class MainThread {
   double longestSeconds_ = 0;
   double longestCpuSeconds_ = 0;
 };
+
+// What page program `process` and every process it started (WebKit's
+// network and web processes, their sandboxes') hold: their proportional
+// share of memory (Pss) summed, and how many they are; none for no process.
+struct PageProgramMemory {
+  std::int64_t bytes = 0;
+  int processes = 0;
+};
+inline PageProgramMemory pageProgramMemory(int process) {
+  if (process <= 0) return {};
+  services::WebPageProcessTree tree(process);
+  const int processes = tree.read(0).processes;
+  return {std::max<std::int64_t>(0, tree.proportionalMemoryBytes()), processes};
+}
 
 // The local page server, started once.
 inline peers::WebPageServer& server() {

@@ -96,17 +96,24 @@ std::int64_t memoryIn(const std::string& folder) {
   return (own + shared) * kKibibyte;
 }
 
-// The process's memory of its own and shared, read from a thread that
-// lives; -1 when none does.
-std::int64_t memoryOf(pid_t pid) {
+// The proportional share of memory of the thread whose folder is `folder`
+// (its process's); -1 when it has none.
+std::int64_t proportionalIn(const std::string& folder) {
+  const std::int64_t share = statusKibibytes(procFile(folder.c_str(), "smaps_rollup", kStatusBytes), "Pss");
+  return share < 0 ? -1 : share * kKibibyte;
+}
+
+// What `readIn` reads of the process, from a thread that lives; -1 when
+// none does.
+std::int64_t fromLiveThread(pid_t pid, std::int64_t (*readIn)(const std::string& folder)) {
   const std::string folder = folderOf(pid);
-  if (const std::int64_t bytes = memoryIn(folder); bytes >= 0) return bytes;
+  if (const std::int64_t bytes = readIn(folder); bytes >= 0) return bytes;
   DIR* tasks = opendir((folder + "/task").c_str());
   if (!tasks) return -1;
   std::int64_t bytes = -1;
   while (const dirent* task = readdir(tasks)) {
     if (task->d_name[0] == '.') continue;
-    bytes = memoryIn(folder + "/task/" + task->d_name);
+    bytes = readIn(folder + "/task/" + task->d_name);
     if (bytes >= 0) break;
   }
   closedir(tasks);
@@ -198,7 +205,7 @@ void WebPageProcessTree::measure() {
   std::unordered_map<pid_t, std::string> programs;
   for (const pid_t member : members_) {
     // One that ended since it was found has none.
-    usage_.memoryBytes += std::max<std::int64_t>(0, memoryOf(member));
+    usage_.memoryBytes += std::max<std::int64_t>(0, fromLiveThread(member, memoryIn));
     programs[member] = programOf(member);
   }
   // A web process's own children (a helper it starts, and each child just
@@ -207,6 +214,14 @@ void WebPageProcessTree::measure() {
   for (const pid_t member : members_) {
     if (programs[member] == kWebProgram && programs[parents_[member]] != kWebProgram) ++usage_.webProcesses;
   }
+}
+
+std::int64_t WebPageProcessTree::proportionalMemoryBytes() const {
+  if (members_.empty()) return -1;
+  std::int64_t bytes = 0;
+  // One that ended since it was found has none.
+  for (const pid_t member : members_) bytes += std::max<std::int64_t>(0, fromLiveThread(member, proportionalIn));
+  return bytes;
 }
 
 void WebPageProcessTree::endDescendants(double seconds) const {

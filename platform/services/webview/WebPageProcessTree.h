@@ -75,6 +75,13 @@ class WebPageProcessTree {
   // reads only so many, and `processes` says how many were found.
   Usage read(double now);
 
+  // The proportional share of memory (Pss, /proc/<pid>/smaps_rollup) of
+  // the members found at the last read, summed: each page counted once
+  // over every process of the machine that maps it, so trees summed count
+  // what they share once. Slow (see above): for a measure taken now and
+  // then, never for the watch. -1 when none was found.
+  std::int64_t proportionalMemoryBytes() const;
+
   // Kills every descendant of the page program found at the last read
   // (the page program's children are handed to another reaper once it
   // ended), and waits up to `seconds` for them to be gone.

@@ -20,6 +20,7 @@
 #include "platform/services/webview/WebPageLifeWork.h"
 #include "platform/services/webview/WebPageProcess.h"
 #include "platform/services/webview/WebPageProcessSpawn.h"
+#include "platform/services/webview/WebPageProcessTree.h"
 #include "tests/platform/services/WebViewTesting.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Timeouts.h"
@@ -240,6 +241,23 @@ TEST_F(WebPageProcessTreeTest, APageFillingItsWebProcessIsEndedPastTheHostsCeili
   EXPECT_FALSE(evaluate(program.process(), "new Uint8Array(1024 * 1024 * 1024).fill(1).length"));
   EXPECT_EQ(program.endReason(), "the page took more than 512 MiB");
   EXPECT_GT(program.process().peakMemoryBytes(), ceilings.memoryBytes);
+}
+
+// The proportional share of a host's tree holds its web process's: what a
+// page keeps there raises it by as much (less what the rest of the tree
+// gave back meanwhile, up to an eighth of it).
+TEST_F(WebPageProcessTreeTest, ProportionalMemoryHoldsWhatTheWebProcessKeeps) {
+  constexpr std::int64_t kKeptMebibytes = 128;
+  WatchedProgram program(hostCeilings(), host());
+  ASSERT_TRUE(warmUp(program.process()));
+  WebPageProcessTree tree(program.process().processId());
+  tree.read(0);
+  const std::int64_t before = tree.proportionalMemoryBytes();
+  ASSERT_GT(before, 0);
+  ASSERT_TRUE(evaluate(program.process(), "window.kept = new Uint8Array(" + std::to_string(kKeptMebibytes) +
+                                              " * 1024 * 1024).fill(1); 'kept'"));
+  tree.read(WebPageProcessTree::kFindingSeconds);
+  EXPECT_GT(tree.proportionalMemoryBytes() - before, kKeptMebibytes * kMebibyte * 7 / 8);
 }
 
 // A page whose script spins in its web process once it answered is ended
