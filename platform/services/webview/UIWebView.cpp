@@ -211,8 +211,16 @@ void UIWebView::didResignFirstResponder(uikit::UIResponder* next) {
 
 void UIWebView::typeIntoPage(const std::string& text) {
   if (!isFirstResponder() || !liveChannel()) return;
-  sendInput(
-      encodeTextMessage(WebPageKind::Type, nextHeader(shownPage_), cutText(text, WebPageWireLimits::kMostTypedBytes)));
+  // A long paste goes as several requests, in order, each cut between
+  // characters.
+  for (std::size_t at = 0; at < text.size();) {
+    // One byte past the most, so the cut sees whether a character runs on.
+    const std::string piece =
+        cutText(text.substr(at, WebPageWireLimits::kMostTypedBytes + 1), WebPageWireLimits::kMostTypedBytes);
+    if (piece.empty()) return;
+    sendInput(encodeTextMessage(WebPageKind::Type, nextHeader(shownPage_), piece));
+    at += piece.size();
+  }
 }
 
 void UIWebView::sendInput(const WebPageFrame& frame) {

@@ -236,6 +236,16 @@ TEST_F(UIWebViewTest, ATappedTextFieldTakesTheKeyboardAndReturnSubmitsItsForm) {
   ASSERT_TRUE(keyboard.deleteBackward());
   ASSERT_TRUE(keyboard.type("d"));
   EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("document.querySelector('input').value"), "abd");
+  // A paste longer than one request is typed whole, in order: the pieces
+  // are cut between characters.
+  std::string paste;
+  while (paste.size() <= WebPageWireLimits::kMostTypedBytes) paste += "旅";
+  webView_->insertText(paste);
+  const auto value = [&] {
+    return webView_->stringByEvaluatingJavaScriptFromString("document.querySelector('input').value");
+  };
+  ASSERT_TRUE(supporttest::waitUntil([&] { return value() == "abd" + paste; }, supporttest::kRoundTripLimit)) << value();
+  webView_->stringByEvaluatingJavaScriptFromString("document.querySelector('input').value = 'abd'");
 
   ASSERT_TRUE(tapAndSettle(webView_->scrollView(), uikit::CGPoint{20, 20}));
   EXPECT_FALSE(keyboard.isVisible());

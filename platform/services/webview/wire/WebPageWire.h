@@ -64,7 +64,8 @@ struct WebPageWireLimits {
   static constexpr std::size_t kMostCaPemBytes = 256 * 1024;
   // Text typed into the page by one request: the page program types it a
   // key at a time (a few milliseconds each, a round trip through the page),
-  // so a request types well within its time ceiling; a longer paste is cut.
+  // so a request types well within its time ceiling; a longer paste goes
+  // as several requests.
   static constexpr std::size_t kMostTypedBytes = 512;
   static constexpr std::size_t kMostMethodBytes = 16;
 };
