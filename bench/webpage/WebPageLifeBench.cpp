@@ -42,7 +42,7 @@ constexpr double kTabletWidth = 1024;
 constexpr double kTabletHeight = 1366;
 constexpr double kTabletScale = 2;
 constexpr int kLongPageParagraphs = 600;
-constexpr double kScrollStep = 40;
+constexpr double kScrollStep = 300;
 constexpr double kScrollIntervalSeconds = 0.1;
 constexpr double kScrollSeconds = 60;
 

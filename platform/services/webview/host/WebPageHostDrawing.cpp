@@ -21,6 +21,48 @@ std::uint8_t unpremultiplied(std::uint32_t channel, std::uint32_t alpha) {
   return static_cast<std::uint8_t>(alpha == 0 ? 0 : (channel * kOpaque + alpha / 2) / alpha);
 }
 
+// `surface`'s pixels as an ARGB32 image: the snapshot itself when WebKit
+// made one (it does for its snapshots), else a copy painted onto an image of
+// our own. The caller destroys the answer.
+cairo_surface_t* argbImageOf(cairo_surface_t* surface) {
+  if (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32) {
+    cairo_surface_flush(surface);
+    return cairo_surface_reference(surface);
+  }
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(surface),
+                                                      cairo_image_surface_get_height(surface));
+  cairo_t* cairo = cairo_create(image);
+  cairo_set_source_surface(cairo, surface, 0, 0);
+  cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cairo);
+  cairo_destroy(cairo);
+  cairo_surface_flush(image);
+  return image;
+}
+
+// One row of `width` premultiplied ARGB32 pixels as straight RGBA. Nearly
+// every pixel of a page is opaque and is only reordered; the division is
+// left to the translucent ones.
+void straightRow(const unsigned char* row, int width, std::uint8_t* out) {
+  for (int x = 0; x < width; ++x, out += 4) {
+    std::uint32_t pixel = 0;
+    std::memcpy(&pixel, row + static_cast<std::ptrdiff_t>(x) * 4, sizeof pixel);
+    const std::uint32_t alpha = pixel >> 24;
+    std::uint32_t red = (pixel >> 16) & 0xFF;
+    std::uint32_t green = (pixel >> 8) & 0xFF;
+    std::uint32_t blue = pixel & 0xFF;
+    if (alpha != kOpaque) {
+      red = unpremultiplied(red, alpha);
+      green = unpremultiplied(green, alpha);
+      blue = unpremultiplied(blue, alpha);
+    }
+    out[0] = static_cast<std::uint8_t>(red);
+    out[1] = static_cast<std::uint8_t>(green);
+    out[2] = static_cast<std::uint8_t>(blue);
+    out[3] = static_cast<std::uint8_t>(alpha);
+  }
+}
+
 }  // namespace
 
 void WebPageHostDrawing::draw(const WebPageDraw& draw, Drawn drawn) {
@@ -70,18 +112,7 @@ void WebPageHostDrawing::snapshot(WebPageLayer layer, uikit::CGPoint origin, Dra
 }
 
 WebPageTile WebPageHostDrawing::tileOf(cairo_surface_t* surface, uikit::CGPoint origin, double scale) {
-  // Painted onto an image of our own: whatever surface WebKit made, its
-  // pixels are then ARGB32 rows of a known stride.
-  const double width = cairo_image_surface_get_width(surface);
-  const double height = cairo_image_surface_get_height(surface);
-  cairo_surface_t* image =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height));
-  cairo_t* cairo = cairo_create(image);
-  cairo_set_source_surface(cairo, surface, 0, 0);
-  cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
-  cairo_paint(cairo);
-  cairo_destroy(cairo);
-  cairo_surface_flush(image);
+  cairo_surface_t* image = argbImageOf(surface);
   WebPageTile tile;
   tile.pixelWidth = cairo_image_surface_get_width(image);
   tile.pixelHeight = cairo_image_surface_get_height(image);
@@ -90,17 +121,9 @@ WebPageTile WebPageHostDrawing::tileOf(cairo_surface_t* surface, uikit::CGPoint 
   tile.rgba.resize(static_cast<std::size_t>(tile.pixelWidth) * tile.pixelHeight * 4);
   const unsigned char* rows = cairo_image_surface_get_data(image);
   const int stride = cairo_image_surface_get_stride(image);
-  std::uint8_t* out = tile.rgba.data();
+  const std::size_t rowBytes = static_cast<std::size_t>(tile.pixelWidth) * 4;
   for (int y = 0; y < tile.pixelHeight; ++y) {
-    for (int x = 0; x < tile.pixelWidth; ++x) {
-      std::uint32_t pixel = 0;
-      std::memcpy(&pixel, rows + static_cast<std::ptrdiff_t>(y) * stride + x * 4, sizeof pixel);
-      const std::uint32_t alpha = pixel >> 24;
-      *out++ = unpremultiplied((pixel >> 16) & 0xFF, alpha);
-      *out++ = unpremultiplied((pixel >> 8) & 0xFF, alpha);
-      *out++ = unpremultiplied(pixel & 0xFF, alpha);
-      *out++ = static_cast<std::uint8_t>(alpha);
-    }
+    straightRow(rows + static_cast<std::ptrdiff_t>(y) * stride, tile.pixelWidth, tile.rgba.data() + y * rowBytes);
   }
   cairo_surface_destroy(image);
   return tile;

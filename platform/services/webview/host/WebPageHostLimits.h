@@ -29,6 +29,14 @@ struct WebPageHostLimits {
   static constexpr int kFirstSide = 320;
   // What one read takes from the socket.
   static constexpr std::size_t kReadBytes = 64 * 1024;
+  // A drawn cell's pixels, and the frame that carries them, are allocated
+  // anew for each cell. Allocations up to kHeapBlockBytes (past the most a
+  // cell holds) come from the heap, and up to kKeptFreeBytes (a few cells)
+  // of it stay mapped once freed, so each cell reuses pages already faulted
+  // in: faulting a cell's pages in anew cost more processor time than
+  // converting its pixels.
+  static constexpr std::size_t kHeapBlockBytes = 24 * 1024 * 1024;
+  static constexpr std::size_t kKeptFreeBytes = 96 * 1024 * 1024;
 };
 
 // What starts the prompt of a bridge call: the app object's name and the

@@ -9,6 +9,7 @@
 // the first page says why in one line of its log.
 
 #include <gtk/gtk.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 
 #include "platform/services/webview/wire/WebPageProcessProgram.h"
 #include "platform/services/webview/host/WebPageHost.h"
+#include "platform/services/webview/host/WebPageHostLimits.h"
 
 namespace {
 
@@ -51,6 +53,10 @@ int main(int argc, char** argv) {
   close_range(services::kPageSocket + 1, UINT_MAX, 0);
   const pid_t app = appOf(argc, argv);
   if (app == 0 || !endWithApp(app)) return endBeforeFirstPage("its app is gone or not named");
+  // Drawn cells' pixels reuse heap pages already faulted in
+  // (WebPageHostLimits::kHeapBlockBytes).
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(services::WebPageHostLimits::kHeapBlockBytes));
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(services::WebPageHostLimits::kKeptFreeBytes));
   // No accessibility bus: the page is read through the wire, not by a
   // screen reader.
   setenv("NO_AT_BRIDGE", "1", 1);
