@@ -11,6 +11,19 @@
 namespace peers {
 namespace {
 
+// What a stored object is, by its name's ending, as a storage service
+// answers it (a page the app opens must come as a page).
+std::string contentTypeOf(const std::string& key) {
+  const auto endsWith = [&](const char* ending) {
+    const std::string tail(ending);
+    return key.size() >= tail.size() && key.compare(key.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  if (endsWith(".html")) return "text/html; charset=utf-8";
+  if (endsWith(".png")) return "image/png";
+  if (endsWith(".jpg") || endsWith(".jpeg")) return "image/jpeg";
+  return "application/octet-stream";
+}
+
 constexpr const char* kFormScriptKey = "form";
 
 std::string base64Decode(const std::string& text) {
@@ -115,6 +128,8 @@ void ObjectStore::putObject(const std::string& key, std::string bytes) {
 }
 
 void ObjectStore::handle(const httplib::Request& request, httplib::Response& response) {
+  // The store's own answers are JSON; a stored object goes as its name's kind.
+  std::string contentType = "application/json";
   PeerReply reply;
   if (request.method == "GET" && request.path == "/uptoken") {
     std::lock_guard lock(mutex_);
@@ -164,13 +179,14 @@ void ObjectStore::handle(const httplib::Request& request, httplib::Response& res
       reply.status = 404;
     } else {
       reply.body = found->second;
+      contentType = contentTypeOf(found->first);
     }
   } else {
     reply.status = 404;
   }
   // One request per connection: a client's idle connection cannot hold up stop().
   response.set_header("Connection", "close");
-  server_.send(request, reply, "application/json", response);
+  server_.send(request, reply, contentType, response);
 }
 
 }  // namespace peers
