@@ -61,7 +61,8 @@ class SessionGlueTest : public LiveSessionEnvironment {
   void loggedInElsewhere() {
     LoginStateLog log;
     appLogin("7", "amy", "alice");
-    ASSERT_TRUE(supporttest::waitUntil([&] { return log.states.size() == 1; }));
+    // The log-in itself: the log-out of a case before may still be told first.
+    ASSERT_TRUE(supporttest::waitUntil([&] { return !log.states.empty() && log.states.back(); }));
     server_.sendStatistic("alice", 2);
     ASSERT_TRUE(supporttest::waitUntil([&] { return alerts().size() == 1 && !glueClient_->isLoggedIn(); }));
     EXPECT_TRUE(glue_->hasShowAlertLoginFromOtherDevice);
@@ -72,7 +73,9 @@ class SessionGlueTest : public LiveSessionEnvironment {
   }
 
   void tap(const std::string& title) {
-    for (const auto& button : alerts()[0]->buttons()) {
+    const auto shown = alerts();
+    if (shown.empty()) FAIL() << "no alert to tap " << title;
+    for (const auto& button : shown[0]->buttons()) {
       if (button->titleForState(uikit::UIControlStateNormal) == title) {
         button->sendActionsForControlEvents(uikit::UIControlEventTouchUpInside);
         return;
