@@ -244,7 +244,7 @@ void UIWebView::inputHandled(const Engine& engine, WebPageKind kind, const WebPa
 }
 
 bool UIWebView::decideNavigation(const Engine& engine, const WebPageNavigate& navigate) {
-  const auto type = static_cast<UIWebViewNavigationType>(navigate.type);
+  const UIWebViewNavigationType type = navigate.type;
   if (!navigate.mainFrame) return true;
   if (&engine == loadingEngine_.get()) {
     // The load's own moves within its page, and the hops it makes before
@@ -359,6 +359,7 @@ std::shared_ptr<UIWebView::Engine> UIWebView::startEngine(WebPageProcessBudget::
     engine->channel = settings_.pageChannel();
   } else if (started) {
     engine->channel = std::move(started);
+    engine->tookTheSpare = true;
   } else {
     auto channel = std::make_unique<WebPageProcess>(settings_.pageCeilings, settings_.pageProgram);
     WebPageProcessBudget::shared().countUntilGone(*channel, process);
@@ -461,7 +462,8 @@ void UIWebView::endShown(const std::string& why) {
   forgetShownPage();
 }
 
-void UIWebView::received(const Engine& engine, WebPageFrame frame) {
+void UIWebView::received(Engine& engine, WebPageFrame frame) {
+  engine.heard = true;
   if (isReply(frame.kind)) replied(engine, frame);
   receivedFrame(engine, frame);
 }
@@ -588,6 +590,17 @@ void UIWebView::engineEnded(std::uint64_t number, const std::string& reason) {
   if (!engine) return;
   engine->channel->end(reason);
   engine->releaseProcess();
+  // A spare that ended before the load that took it was heard from (it
+  // ended unseen, as its page's own process may end with it) serves
+  // nothing: the load takes a process of its own, once, and goes on.
+  if (engine == loadingEngine_ && engine->tookTheSpare && !engine->heard && loadingPage_) {
+    const Loading loading = *std::exchange(loadingPage_, std::nullopt);
+    loadingEngine_.reset();
+    waitingLoad_ = WaitingLoad{loading.url, loading.historyTarget};
+    const auto self = std::static_pointer_cast<UIWebView>(shared_from_this());
+    if (const WebPageProcessBudget::Process process = WebPageProcessBudget::shared().admit(self)) startLoad(process);
+    return;
+  }
   // Whatever ended the page shown's process, the page loads afresh once (at
   // once on screen): one whose process ends again shows the notice, not
   // reloaded in a loop.

@@ -139,15 +139,8 @@ class WebPageView;
 
 class UIWebView;
 
-enum class UIWebViewNavigationType {
-  LinkClicked = 0,
-  FormSubmitted = 1,
-  BackForward = 2,
-  Reload = 3,
-  FormResubmitted = 4,
-  Other = 5,
-  Redirect = 6,
-};
+// Why a load starts: the page program tells the app in the same numbers.
+using UIWebViewNavigationType = WebPageNavigationType;
 
 class UIWebViewDelegate {
  public:
@@ -274,6 +267,10 @@ class UIWebView : public uikit::UIView, public uikit::UIKeyInput, public WebPage
     std::unique_ptr<WebPageChannel> channel;
     std::uint64_t number = 0;  // a frame or an end of an engine dropped is dropped
     WebPageProcessBudget::Process process = 0;
+    // The process started ahead, taken for a load, and whether anything
+    // came from it since.
+    bool tookTheSpare = false;
+    bool heard = false;
   };
   // A page sent to the engine, shown once its reply comes.
   struct Loading {
@@ -360,7 +357,7 @@ class UIWebView : public uikit::UIView, public uikit::UIKeyInput, public WebPage
   // on its way to engineEnded).
   WebPageChannel* liveChannel() const;
   WebPageHeader nextHeader(std::uint32_t page) { return {page, ++sequence_}; }
-  void received(const Engine& engine, WebPageFrame frame);
+  void received(Engine& engine, WebPageFrame frame);
   void receivedFrame(const Engine& engine, const WebPageFrame& frame);
   void replied(const Engine& engine, const WebPageFrame& frame);
   void laidOut(const Engine& engine, const WebPageFrame& frame);

@@ -156,14 +156,7 @@ class BrowserReferenceTest : public ::testing::TestWithParam<PageCase> {
   }
 
   // The page's answer to `script`, as text.
-  static std::string evaluate(const std::string& script) {
-    host_->send(encodeTextMessage(WebPageKind::Evaluate, nextHeader(), script));
-    const std::optional<WebPageFrame> reply = host_->until(WebPageKind::Evaluated);
-    WebPageHeader header;
-    const std::optional<std::string> text =
-        reply ? decodeTextMessage(*reply, header, WebPageWireLimits::kMostJSONBytes) : std::nullopt;
-    return text.value_or("<no answer>");
-  }
+  static std::string evaluate(const std::string& script) { return host_->evaluate(nextHeader(), script); }
 
   // Whether the page's scripts got ready within the limit.
   static bool waitUntilReady() {

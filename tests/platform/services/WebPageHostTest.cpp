@@ -83,14 +83,7 @@ class WebPageHostTest : public ::testing::Test {
     return frame && frame->kind == WebPageKind::LaidOut ? decodeLaidOut(*frame, header) : std::nullopt;
   }
   // The page's answer to `script`, as text.
-  std::string evaluate(const std::string& script) {
-    host_->send(encodeTextMessage(WebPageKind::Evaluate, nextHeader(), script));
-    const std::optional<WebPageFrame> reply = host_->until(WebPageKind::Evaluated);
-    WebPageHeader header;
-    const std::optional<std::string> text =
-        reply ? decodeTextMessage(*reply, header, WebPageWireLimits::kMostJSONBytes) : std::nullopt;
-    return text.value_or("<no answer>");
-  }
+  std::string evaluate(const std::string& script) { return host_->evaluate(nextHeader(), script); }
   // Sends a request answered by Done and waits for it.
   bool done(const WebPageFrame& request) {
     host_->send(request);

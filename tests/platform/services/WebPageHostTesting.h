@@ -128,6 +128,15 @@ class PageHost {
   std::optional<WebPageFrame> nextReply(supporttest::Limit limit = supporttest::kRoundTripLimit) {
     return until(std::nullopt, limit);
   }
+  // The page's answer to `script`, asked as request `header`, as text.
+  std::string evaluate(const WebPageHeader& header, const std::string& script) {
+    send(encodeTextMessage(WebPageKind::Evaluate, header, script));
+    const std::optional<WebPageFrame> reply = until(WebPageKind::Evaluated);
+    WebPageHeader answered;
+    const std::optional<std::string> text =
+        reply ? decodeTextMessage(*reply, answered, WebPageWireLimits::kMostJSONBytes) : std::nullopt;
+    return text.value_or("<no answer>");
+  }
 
   // The frames of `kind` passed so far.
   std::vector<WebPageFrame> passedOf(WebPageKind kind) const {

@@ -75,16 +75,16 @@ class WebPageSpareProcessTest : public ::testing::Test {
   void load(const View& view, const std::string& url) {
     const int before = view.loads->finished;
     view.webView->loadRequest(url);
-    ASSERT_TRUE(supporttest::waitUntil([&] { return view.loads->finished > before; }, supporttest::kRoundTripLimit));
+    ASSERT_TRUE(supporttest::waitUntil([&] { return view.loads->finished > before; }, supporttest::kBulkLimit));
     EXPECT_TRUE(view.loads->failures.empty()) << view.loads->failures.front();
   }
 
   // Serves the main queue until a spare other than `before` lives and has
-  // warmed up.
+  // warmed up (WebKit's start, on a busy machine, may take several seconds).
   static int newSpare(int before = 0) {
     EXPECT_TRUE(supporttest::waitUntil(
         [&] { return sparePid() != 0 && sparePid() != before && WebPageSpareProcess::shared().ready(); },
-        supporttest::kRoundTripLimit));
+        supporttest::kBulkLimit));
     return sparePid();
   }
 
@@ -200,12 +200,12 @@ TEST_F(WebPageSpareProcessTest, APageWhoseProcessEndsWithTheSpareLoadsAfreshOnce
     ASSERT_EQ(kill(shown, SIGKILL), 0) << ending;
     ASSERT_EQ(kill(spare, SIGKILL), 0) << ending;
     if (ending == 1) {
-      ASSERT_TRUE(supporttest::waitUntil([&] { return view.loads->finished == 2; }, supporttest::kRoundTripLimit));
+      ASSERT_TRUE(supporttest::waitUntil([&] { return view.loads->finished == 2; }, supporttest::kBulkLimit));
       EXPECT_EQ(view.webView->pageState(), WebPageState::Shown);
       EXPECT_NE(view.webView->pageProcessId(), spare);
     } else {
       ASSERT_TRUE(supporttest::waitUntil([&] { return view.webView->showsCannotShowNotice(); },
-                                         supporttest::kRoundTripLimit));
+                                         supporttest::kBulkLimit));
     }
   }
   foundation::RunLoop::main().runUntilIdle();

@@ -106,7 +106,7 @@ enum class WebPageKind : std::uint8_t {
   LoadFailed = 73,
 };
 
-// Why the page navigates, numbered as the app's UIWebViewNavigationType.
+// Why the page navigates; the app's UIWebViewNavigationType.
 enum class WebPageNavigationType : std::uint32_t {
   LinkClicked = 0,
   FormSubmitted = 1,
