@@ -5,10 +5,11 @@
 // request of the app's, their processor time, and how many processes it
 // runs. A request may take its own share of processor time (a draw
 // milliseconds, a script the app runs ten seconds, a load one core over
-// its time ceiling, the spare's warm-up a few seconds); past it, and whenever no request is open, the process works
-// unasked, and may do so only up to a share of a core over each window of
-// a few seconds, ended as soon as a window's unasked work passes that
-// share of the whole window: a browser throttles or ends a page working
+// its time ceiling, the spare's warm-up a few seconds), its work in a
+// short tail after its answer included; past it, and whenever no request
+// is open, the process works unasked, and may do so only up to a share of
+// a core over each window of a few seconds, ended as soon as a window's
+// unasked work passes that share of the whole window: a browser throttles or ends a page working
 // in the background within seconds, long before it has spent a minute of
 // a core. One ended so is ended for kWorkedUnasked.
 // Over its whole life, asked or not, a process spends from one allowance
@@ -46,6 +47,9 @@ struct WebPageCeilings {
   static constexpr double kDefaultScriptProcessorSeconds = 10;
   static constexpr double kDefaultUnaskedCoreShare = 0.25;
   static constexpr double kDefaultUnaskedWindowSeconds = 5;
+  // WebKit paints the view for its display after it answered, and on two
+  // busy cores that paint ends seconds after the answer.
+  static constexpr double kDefaultAnswerTailSeconds = 3;
   static constexpr const char* kWorkedUnasked = "the page worked while nothing asked it to";
   // The spare's warm-up is a small page of the host's own, which starts
   // WebKit's web and network processes: a second or two, several on a
@@ -87,6 +91,9 @@ struct WebPageCeilings {
   // time.
   double unaskedCoreShare = kDefaultUnaskedCoreShare;
   double unaskedWindowSeconds = kDefaultUnaskedWindowSeconds;
+  // Real time after a request's answer whose work is still the request's,
+  // within its processor ceiling.
+  double answerTailSeconds = kDefaultAnswerTailSeconds;
   // Processor time over the process's life, asked or not: the burst it
   // may spend at once, and the share of a core that fills it again.
   double lifeBurstSeconds = kDefaultLifeBurstSeconds;

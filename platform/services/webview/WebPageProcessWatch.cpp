@@ -20,7 +20,7 @@ std::string inText(double value) {
 
 WebPageProcessWatch::WebPageProcessWatch(const WebPageCeilings& ceilings)
     : ceilings_(ceilings),
-      unasked_(ceilings.unaskedCoreShare, ceilings.unaskedWindowSeconds),
+      unasked_(ceilings.unaskedCoreShare, ceilings.unaskedWindowSeconds, ceilings.answerTailSeconds),
       life_(ceilings.lifeBurstSeconds, ceilings.lifeCoreShare) {}
 
 std::optional<WebPageProcessWatch::End> WebPageProcessWatch::check(const Usage& usage,

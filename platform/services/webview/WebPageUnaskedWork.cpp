@@ -22,11 +22,13 @@ std::optional<WebPageUnaskedWork::Passed> WebPageUnaskedWork::sample(double now,
   if (!last_) {
     windowSince_ = now;
   } else {
-    const double spent = processor - last_->processor;
-    const std::optional<Asked>& request = asked ? asked : last_->asked;
-    unasked_ += request ? pastCeiling(*request, spent) : spent;
+    unasked_ += unaskedOf(now, processor - last_->processor, asked);
   }
   last_ = Sample{processor, asked};
+  if (asked) {
+    lastOpen_ = asked;
+    lastOpenAt_ = now;
+  }
   const double elapsed = now - windowSince_;
   // What a window spends unasked only grows until it ends, so once it
   // passes the share of the whole window, the window is judged at once.
@@ -36,6 +38,13 @@ std::optional<WebPageUnaskedWork::Passed> WebPageUnaskedWork::sample(double now,
   windowSince_ = now;
   if (past) return Passed{spent, elapsed};
   return std::nullopt;
+}
+
+double WebPageUnaskedWork::unaskedOf(double now, double spent, const std::optional<Asked>& asked) {
+  if (asked) return pastCeiling(*asked, spent);
+  if (last_->asked) return pastCeiling(*last_->asked, spent);
+  if (lastOpen_ && now - lastOpenAt_ <= tailSeconds_) return pastCeiling(*lastOpen_, spent);
+  return spent;
 }
 
 double WebPageUnaskedWork::pastCeiling(const Asked& request, double spent) {

@@ -41,13 +41,15 @@ struct Stretch {
 
 constexpr double kShare = WebPageCeilings::kDefaultUnaskedCoreShare;
 constexpr double kWindow = WebPageCeilings::kDefaultUnaskedWindowSeconds;
+constexpr double kTail = WebPageCeilings::kDefaultAnswerTailSeconds;
+static_assert(kTail < kWindow - 0.2, "work from the second window on is past the tail");
 constexpr double kSample = WebPageProcess::kWatchIntervalSeconds;
 constexpr double kNever = -1;
 
 // When the process living `stretches` is ended, sampled every kSample; or
 // kNever.
 double endedAt(const std::vector<Stretch>& stretches) {
-  WebPageUnaskedWork work(kShare, kWindow);
+  WebPageUnaskedWork work(kShare, kWindow, kTail);
   long step = 0;
   double processor = 0;
   work.sample(0, processor, stretches.front().asked);
@@ -69,7 +71,8 @@ Asked draw(std::uint32_t sequence, double processorSeconds = WebPageCeilings::kD
 // Work unasked is judged over whole windows (a burst within a window's
 // share passes, however short the stretch it falls in; work past the share
 // of the whole window is ended once it passes it), and a request's work
-// counts only past its own processor ceiling, each request's afresh.
+// counts only past its own processor ceiling, each request's afresh, its
+// work in the tail after its answer included.
 TEST(WebPageUnaskedWorkTest, WorkIsJudgedOverWholeWindowsAndARequestCountsPastItsCeiling) {
   struct Case {
     std::string name;
@@ -84,7 +87,11 @@ TEST(WebPageUnaskedWorkTest, WorkIsJudgedOverWholeWindowsAndARequestCountsPastIt
       {"idle", {{3 * kWindow, 0, std::nullopt}}, kNever},
       {"a burst within the share", {{1, 0, std::nullopt}, {kSample, kBurstCores, std::nullopt}, {3 * kWindow, 0, std::nullopt}}, kNever},
       {"steady work past the share", {{3 * kWindow, 2 * kShare, std::nullopt}}, kWindow / 2},
-      {"a spin once answered", {{1, 0.5, draw(1)}, {3 * kWindow, 1, std::nullopt}}, 1 + kWindowShare},
+      {"a spin once answered", {{1, 0.5, draw(1)}, {3 * kWindow, 1, std::nullopt}}, 1.5 + kWindowShare},
+      {"a paint after the answer, within the draw's ceiling",
+       {{0.2, 1, draw(1)}, {kTail, 0.25, std::nullopt}, {3 * kWindow, 0.2, std::nullopt}}, kNever},
+      {"work past the tail", {{0.2, 1, draw(1)}, {kWindow - 0.2, 0, std::nullopt}, {3 * kWindow, 2 * kShare, std::nullopt}},
+       1.5 * kWindow},
       {"draws each within its ceiling, asked at once", draws, kNever},
       {"a draw held open spinning two cores", {{3 * kWindow, 2, draw(1)}}, (WebPageCeilings::kDefaultDrawProcessorSeconds + kWindowShare) / 2},
       {"a draw just past its ceiling", {{2, 0.4, draw(1, 0.75)}, {3 * kWindow, 0, std::nullopt}}, kNever},
