@@ -444,6 +444,9 @@ TEST_F(UIWebViewDrawnPartsTest, ViewsOnScreenHoldAtMostTheBudgetOfDrawnParts) {
     window->addSubview(webView_);
     views.push_back(webView_);
     waitForLoad([&] { webView_->loadRequest(at("localhost", "/red")); });
+    // Its part drawn (after its load's end) and seen, so the views are seen
+    // in the order they loaded whenever their parts come.
+    EXPECT_TRUE(supporttest::waitUntil([&] { return colourAt(*webView_, 10, 10) == kRed; })) << i;
     EXPECT_LE(budget.heldBytes(), WebPageTileBudget::mostTileBytes()) << i;
   }
   EXPECT_EQ(budget.heldBytes(), WebPageTileBudget::mostTileBytes());
