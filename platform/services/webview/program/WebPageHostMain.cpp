@@ -58,8 +58,12 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, static_cast<int>(services::WebPageHostLimits::kHeapBlockBytes));
   mallopt(M_TRIM_THRESHOLD, static_cast<int>(services::WebPageHostLimits::kKeptFreeBytes));
   // No accessibility bus: the page is read through the wire, not by a
-  // screen reader.
+  // screen reader. GTK's bridge reads the first; WebKit hands the second,
+  // empty, to its web processes, which then try no bus (with none named,
+  // each would try the sandbox's own socket, which nothing serves, and
+  // write a warning to the app's log).
   setenv("NO_AT_BRIDGE", "1", 1);
+  setenv("WEBKIT_A11Y_BUS_ADDRESS", "", 1);
   if (!gtk_init_check(nullptr, nullptr)) return endBeforeFirstPage("it cannot open its display");
   services::WebPageHost host(services::kPageSocket);
   gtk_main();
