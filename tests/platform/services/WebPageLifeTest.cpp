@@ -848,7 +848,8 @@ class HeardDelegate final : public UIWebViewDelegate {
 // process is killed, stops, reloads, section links, hides and shows, looks
 // that ask to draw, kills of pages shown, the clock past a load's ceiling
 // or a hidden view's delay, and budget pressure from views loading beside
-// them. The seed alone decides the events, and each event's effects settle
+// them, in a page program that answers at once but holds the held page's
+// load. The seed alone decides the events, and each event's effects settle
 // before the next (every load shown, failed, waiting for a process or held
 // in its process), so a seed walks through the same states every run.
 // After each event the rules stated apart (WebPageLifeRules.h) are checked
@@ -869,8 +870,6 @@ class WebPageWalkTest : public WebViewFixture, public ::testing::WithParamInterf
   // The walk's loads' ceilings: a held page holds until the walk ends it or
   // moves the clock past this.
   static constexpr double kWalkCeilingSeconds = supporttest::inSeconds(supporttest::kBulkLimit);
-  // How often a byte of the held page comes.
-  static constexpr int kHeldByteIntervalMs = 100;
 
   // One view of the walk, and what the walk knows of it from outside.
   struct Walker {
@@ -884,11 +883,6 @@ class WebPageWalkTest : public WebViewFixture, public ::testing::WithParamInterf
     server_.setPage("/fine", {"<title>fine</title><a href='/other'>other</a><div style='height:400px'></div>"
                               "<p id='x'>fine</p>"});
     server_.setPage("/other", {"<title>other</title><a href='/fine'>other</a><p>other</p>"});
-    // The held page comes a byte at a time without end: its load holds in
-    // its process, its web process idle, until the walk ends it.
-    peers::WebPage held{"<p>held</p>"};
-    held.trickleIntervalMs = kHeldByteIntervalMs;
-    server_.setPage(kHeld, held);
   }
 
   static int setting(const char* name, int otherwise) {
@@ -900,8 +894,12 @@ class WebPageWalkTest : public WebViewFixture, public ::testing::WithParamInterf
     UIWebViewSettings settings;
     settings.extraCaFile = caFile_;
     settings.evaluateWaitSeconds = supporttest::inSeconds(supporttest::kRoundTripLimit);
-    // The held page holds until the walk ends it or moves the clock past its
-    // ceiling.
+    // The page program that holds the held page's load until the walk ends
+    // it or moves the clock past its ceiling, and answers every other
+    // request at once: the walk judges the view's life and the budget, and
+    // a page program of its own replays a seed exactly on any machine,
+    // where WebKit's processes, started by the hundred, would take minutes.
+    settings.pageProgram = peers::hostilePageProgram(peers::HostilePageBehaviour::HoldsHeldPages);
     settings.pageCeilings.loadSeconds = kWalkCeilingSeconds;
     Walker walker{std::make_shared<UIWebView>(settings)};
     walker.view->setDelegate(walker.delegate);
