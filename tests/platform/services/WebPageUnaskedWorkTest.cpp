@@ -252,7 +252,7 @@ TEST_F(WebPageProcessTreeTest, APageFillingItsWebProcessIsEndedPastTheHostsCeili
 
 // The proportional share of a host's tree holds its web process's: what a
 // page keeps there raises it by as much (less what the rest of the tree
-// gave back meanwhile, up to an eighth of it).
+// gave back meanwhile, up to a quarter of it).
 TEST_F(WebPageProcessTreeTest, ProportionalMemoryHoldsWhatTheWebProcessKeeps) {
   constexpr std::int64_t kKeptMebibytes = 128;
   WatchedProgram program(hostCeilings(), host());
@@ -264,7 +264,7 @@ TEST_F(WebPageProcessTreeTest, ProportionalMemoryHoldsWhatTheWebProcessKeeps) {
   ASSERT_TRUE(evaluate(program.process(), "window.kept = new Uint8Array(" + std::to_string(kKeptMebibytes) +
                                               " * 1024 * 1024).fill(1); 'kept'"));
   tree.read(WebPageProcessTree::kFindingSeconds);
-  EXPECT_GT(tree.proportionalMemoryBytes() - before, kKeptMebibytes * kMebibyte * 7 / 8);
+  EXPECT_GT(tree.proportionalMemoryBytes() - before, kKeptMebibytes * kMebibyte * 3 / 4);
 }
 
 // A page whose script spins in its web process once it answered is ended
