@@ -553,15 +553,17 @@ TEST_P(WebPageLifeTest, EveryCellAPersonOrAPageCanCauseIsWhatTheViewDoes) {
       },
   };
   int rows = 0;
+  std::set<Kind> causedInWebKit;
   for (const WebPageCell& cell : WebPageLife::table()) {
     const Cause& cause = causes[static_cast<std::size_t>(cell.event)];
-    // The page program holding its loads stands in where a process matters.
-    const bool processMatters = cell.event == Kind::LoadFailed || cell.event == Kind::ShownEnded ||
-                                cell.event == Kind::ShownEndedAgain || cell.event == Kind::LoadGivenUp ||
-                                cell.event == Kind::ShownGivenUp;
-    // The program holding its loads holds no page by its content.
-    const bool reachable = realProgram() || cell.state != State::SetAsideWhileReloading;
-    if (!cause.causes(cell.state) || !reachable || (!realProgram() && !processMatters)) continue;
+    if (!cause.causes(cell.state)) continue;
+    // The program holding its loads, which starts in a blink, leads every
+    // row it can: it holds no page by its content, so a page set aside
+    // that loads afresh is held only in the real program. The real
+    // program, each of whose processes starts WebKit's, leads those rows
+    // and each event's first, so every cause reaches WebKit too.
+    const bool onlyReal = cell.state == State::SetAsideWhileReloading;
+    if (realProgram() ? !onlyReal && !causedInWebKit.insert(cell.event).second : onlyReal) continue;
     SCOPED_TRACE(rowName(cell));
     ++rows;
     until([] { return supporttest::unreapedChildren() == 0; });
