@@ -1,9 +1,9 @@
 // The life of a page in a web view, as its table (WebPageLife) writes it:
 // every cell on the life alone; every cell a person or a page can cause
-// through a real view in a window and real page processes (the real page
-// program, and one that never answers the load of a held page where a
-// process matters), against what the life's own model says, the delegate's
-// calls included; the same notice for every first load that fails; the
+// through a real view in a window and real page processes (one that never
+// answers the load of a held page wherever it can lead the cell, and the
+// real page program where only it can and once for each event), against
+// what the life's own model says, the delegate's calls included; the same notice for every first load that fails; the
 // cells that decide what a person sees once a load ends, each a named case
 // stating that screen by hand. And against rules stated apart from the
 // table (WebPageLifeRules.h): the life alone through random events in every
