@@ -1,5 +1,6 @@
 // The budget of page processes the web views share, through real web views
-// whose pages run in real page processes; the hidden delay on virtual time.
+// whose pages run in real page processes (a stand-in's, WebKit's where the
+// page is drawn); the hidden delay on virtual time.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,6 +22,7 @@
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/ViewRenderer.h"
+#include "tests/peers/webpages/HostilePageProgram.h"
 #include "tests/peers/webpages/WebPageServer.h"
 #include "tests/platform/services/WebViewTesting.h"
 #include "tests/support/ChildProcesses.h"
@@ -114,16 +116,21 @@ class WebPageProcessBudgetTest : public ::testing::Test {
 
   // A web view that starts a page process for each load: the budget's own
   // rules, with no process started ahead (its place in the budget:
-  // WebPageSpareProcessTest).
-  static std::shared_ptr<UIWebView> newWebView() {
+  // WebPageSpareProcessTest). The budget counts processes whatever they
+  // run, so its pages run in a page program that answers at once (and holds
+  // the held page's load), which starts in a blink where WebKit's page
+  // program starts WebKit's processes; `drawn`: in WebKit's, which draws
+  // the page.
+  static std::shared_ptr<UIWebView> newWebView(bool drawn = false) {
     UIWebViewSettings settings;
     settings.pageProcessAhead = false;
+    if (!drawn) settings.pageProgram = peers::hostilePageProgram(peers::HostilePageBehaviour::HoldsHeldPages);
     return std::make_shared<UIWebView>(settings);
   }
 
   // A web view in the window (its page in a page process), its page loaded.
-  View shownView() {
-    View view{newWebView()};
+  View shownView(bool drawn = false) {
+    View view{newWebView(drawn)};
     view.webView->setDelegate(view.loads);
     view.webView->setFrame(uikit::CGRectMake(0, 0, kViewSide, kViewSide));
     window_->addSubview(view.webView);
@@ -243,7 +250,7 @@ TEST_F(WebPageProcessBudgetTest, ViewsPastTheLimitTakeHiddenViewsProcessesThenWa
 // delay it gives its process up and, shown again, reloads its page
 // scrolled back to where it was.
 TEST_F(WebPageProcessBudgetTest, AHiddenViewKeepsItsDrawingThenGivesItsProcessUpAndShowsItsPageAgain) {
-  const View view = shownView();
+  const View view = shownView(true);
   view.webView->scrollView()->setContentOffset({0, kRedBandTop});
   ASSERT_TRUE(supporttest::waitUntil([&] { return showsRedAtTop(view); }, supporttest::kRoundTripLimit));
   const int pid = view.webView->pageProcessId();
@@ -321,8 +328,10 @@ TEST_F(WebPageProcessBudgetManyViewsTest, ViewsCrossingSitesStayWithinTheLimit) 
   expectAlive(0);
 
   std::vector<View> firsts;
+  UIWebViewSettings ahead;  // a process started ahead too, as the app's views do
+  ahead.pageProgram = peers::hostilePageProgram(peers::HostilePageBehaviour::HoldsHeldPages);
   for (int i = 0; i <= Budget::kMostLiveProcesses; ++i) {
-    View view{std::make_shared<UIWebView>()};
+    View view{std::make_shared<UIWebView>(ahead)};
     view.webView->setDelegate(view.loads);
     window_->addSubview(view.webView);
     view.webView->loadRequest(address(i % 2 == 0 ? "127.0.0.1" : "localhost"));
