@@ -35,6 +35,7 @@ WebPageHostLoader::~WebPageHostLoader() {
 
 void WebPageHostLoader::load(const std::string& url, std::string extraCaPem) {
   loading_ = true;
+  started_ = false;
   url_ = url;
   extraCaPem_ = std::move(extraCaPem);
   error_.reset();
@@ -45,6 +46,7 @@ void WebPageHostLoader::load(const std::string& url, std::string extraCaPem) {
 
 void WebPageHostLoader::warmUp() {
   loading_ = true;
+  started_ = false;
   url_.clear();
   error_.reset();
   webkit_web_view_load_html(view_, kWarmUpPage, kWarmUpBase);
@@ -52,6 +54,11 @@ void WebPageHostLoader::warmUp() {
 
 void WebPageHostLoader::onChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   auto* loader = static_cast<WebPageHostLoader*>(self);
+  if (event == WEBKIT_LOAD_STARTED) {
+    loader->started_ = true;
+    return;
+  }
+  if (!loader->started_) return;
   if (event == WEBKIT_LOAD_COMMITTED) {
     const char* uri = webkit_web_view_get_uri(view);
     loader->committedWeb_ = isWeb(uri);
@@ -63,13 +70,16 @@ void WebPageHostLoader::onChanged(WebKitWebView* view, WebKitLoadEvent event, gp
 
 gboolean WebPageHostLoader::onFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer self) {
   auto* loader = static_cast<WebPageHostLoader*>(self);
-  if (!loader->error_) loader->error_ = error && error->message ? error->message : "the load failed";
+  if (loader->started_ && !loader->error_) {
+    loader->error_ = error && error->message ? error->message : "the load failed";
+  }
   return TRUE;
 }
 
 gboolean WebPageHostLoader::onTlsFailed(WebKitWebView*, gchar* uri, GTlsCertificate* certificate, GTlsCertificateFlags,
                                         gpointer self) {
   auto* loader = static_cast<WebPageHostLoader*>(self);
+  if (!loader->started_) return TRUE;
   GUri* address = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
   const char* host = address ? g_uri_get_host(address) : nullptr;
   if (host && !loader->extraCaPem_.empty() && trustedByExtraCa(certificate, host, loader->extraCaPem_)) {

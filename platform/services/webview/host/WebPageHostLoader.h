@@ -51,6 +51,10 @@ class WebPageHostLoader {
   Events events_;
   gulong handlers_[3] = {};
   bool loading_ = false;
+  // WebKit has started the load asked last. What it tells before that is
+  // the end of the load this one replaced (a hop cancelled once its
+  // certificate was trusted, the warm-up's page): none of this load's.
+  bool started_ = false;
   std::string url_;
   std::string extraCaPem_;
   std::optional<std::string> error_;
