@@ -157,14 +157,17 @@ TEST_F(LiveMediaTest, SlowLinkLowersStepByStepAndRecoveryRaisesAfterTheHold) {
   proxy.setBytesPerSecond(0);
   // Each raise's own decision time: the clock read here, after the raise,
   // would also count how long a busy machine kept this thread from running
-  // and could make two raises look closer together than they were.
+  // and could make two raises look closer together than they were. A raise
+  // needs the link's full rate, which the camera and encoder reach only
+  // once a busy machine (two cores, a web page's processes beside) lets
+  // them: a bulk wait.
   std::vector<double> raisedAt;
   ASSERT_TRUE(supporttest::waitUntil([&] {
     int before = steps.back();
     track();
     if (steps.back() > before) raisedAt.push_back(host->keyTime().value_or(0));
     return raisedAt.size() == 2;
-  }, supporttest::kMediaLimit)) << "steps " << testing::PrintToString(steps);
+  }, supporttest::kBulkLimit)) << "steps " << testing::PrintToString(steps);
   EXPECT_THAT(std::vector<int>(steps.end() - 2, steps.end()), ElementsAre(150000, 250000));
   EXPECT_GE(raisedAt[1] - raisedAt[0], kRaiseHoldSeconds);
   EXPECT_EQ(hostStates.count(PLCameraMyManager::kStatePoorNetwork), 1);
