@@ -31,9 +31,11 @@ WebPageHostLoader::WebPageHostLoader(WebKitWebView* view, WebKitWebContext* cont
 
 WebPageHostLoader::~WebPageHostLoader() {
   for (const gulong handler : handlers_) g_signal_handler_disconnect(view_, handler);
+  forgetRetry();
 }
 
 void WebPageHostLoader::load(const std::string& url, std::string extraCaPem) {
+  forgetRetry();
   loading_ = true;
   started_ = false;
   url_ = url;
@@ -45,6 +47,7 @@ void WebPageHostLoader::load(const std::string& url, std::string extraCaPem) {
 }
 
 void WebPageHostLoader::warmUp() {
+  forgetRetry();
   loading_ = true;
   started_ = false;
   url_.clear();
@@ -97,12 +100,26 @@ gboolean WebPageHostLoader::onTlsFailed(WebKitWebView*, gchar* uri, GTlsCertific
 void WebPageHostLoader::finished() {
   if (!loading_) return;
   if (again_) {
-    load(*std::exchange(again_, std::nullopt), std::move(extraCaPem_));
+    // Once WebKit is done with the hop that failed: a load started within
+    // its end was now and then cancelled as part of it.
+    if (retry_ == 0) retry_ = g_idle_add(&WebPageHostLoader::onRetry, this);
     return;
   }
   loading_ = false;
   if (!url_.empty() && !error_ && !committedWeb_) error_ = kRefused;
   events_.ended(std::exchange(error_, std::nullopt));
+}
+
+gboolean WebPageHostLoader::onRetry(gpointer self) {
+  auto* loader = static_cast<WebPageHostLoader*>(self);
+  loader->retry_ = 0;
+  if (loader->again_) loader->load(*std::exchange(loader->again_, std::nullopt), std::move(loader->extraCaPem_));
+  return G_SOURCE_REMOVE;
+}
+
+void WebPageHostLoader::forgetRetry() {
+  if (retry_ != 0) g_source_remove(std::exchange(retry_, 0));
+  again_.reset();
 }
 
 }  // namespace services

@@ -44,6 +44,9 @@ class WebPageHostLoader {
   static gboolean onTlsFailed(WebKitWebView* view, gchar* uri, GTlsCertificate* certificate,
                               GTlsCertificateFlags errors, gpointer self);
   void finished();
+  static gboolean onRetry(gpointer self);
+  // Drops a hop waiting to load again: a new load or warm-up replaces it.
+  void forgetRetry();
 
   WebKitWebView* const view_;
   WebKitWebContext* const context_;
@@ -63,6 +66,7 @@ class WebPageHostLoader {
   // The hop whose certificate is trusted now, which loads again once this
   // load ended.
   std::optional<std::string> again_;
+  guint retry_ = 0;  // the idle source that loads it
 };
 
 }  // namespace services
