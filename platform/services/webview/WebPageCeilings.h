@@ -9,9 +9,9 @@
 // short tail after its answer included; past it, and whenever no request
 // is open, the process works unasked, and may do so only up to a share of
 // a core over each window of a few seconds, ended as soon as a window's
-// unasked work passes that share of the whole window: a browser throttles or ends a page working
-// in the background within seconds, long before it has spent a minute of
-// a core. One ended so is ended for kWorkedUnasked.
+// unasked work passes that share of the whole window: a browser throttles
+// or ends a page working in the background within seconds, long before it
+// has spent a minute of a core. One ended so is ended for kWorkedUnasked.
 // Over its whole life, asked or not, a process spends from one allowance
 // (WebPageLifeWork): a burst of a load's worth, filling again at a tenth of
 // a core, so over any window of T seconds it spends at most
