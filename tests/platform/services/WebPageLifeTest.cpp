@@ -3,11 +3,12 @@
 // through a real view in a window and real page processes (one that never
 // answers the load of a held page wherever it can lead the cell, and the
 // real page program where only it can and once for each event), against
-// what the life's own model says, the delegate's calls included; the same notice for every first load that fails; the
-// cells that decide what a person sees once a load ends, each a named case
-// stating that screen by hand. And against rules stated apart from the
-// table (WebPageLifeRules.h): the life alone through random events in every
-// state, and a seeded walk of views that replays from its seed.
+// what the life's own model says, the delegate's calls included; the same
+// notice for every first load that fails; the cells that decide what a
+// person sees once a load ends, each a named case stating that screen by
+// hand. And against rules stated apart from the table (WebPageLifeRules.h):
+// the life alone through random events in every state, and a seeded walk
+// of views that replays from its seed.
 
 #include <gtest/gtest.h>
 #include <signal.h>
