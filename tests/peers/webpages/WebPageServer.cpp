@@ -14,9 +14,7 @@ WebPageServer::WebPageServer()
           if (auto it = pages_.find(req.path); it != pages_.end()) page = it->second;
         }
         for (const auto& [name, value] : page.headers) res.set_header(name, value);
-        PeerReply reply{page.status, std::move(page.body)};
-        reply.trickleIntervalMs = page.trickleIntervalMs;
-        server_.send(req, reply, "text/html; charset=utf-8", res);
+        server_.send(req, PeerReply{page.status, std::move(page.body)}, "text/html; charset=utf-8", res);
       }) {}
 
 WebPageServer::~WebPageServer() { stop(); }

@@ -27,9 +27,6 @@ struct WebPage {
   std::string body;
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;
-  // Milliseconds between the bytes of a page that trickles without end (0:
-  // the page at once).
-  int trickleIntervalMs = 0;
 };
 
 struct WebPageRequest {
