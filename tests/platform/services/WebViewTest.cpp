@@ -820,6 +820,9 @@ TEST_F(UIWebViewTest, APageProcessPastItsTimeCeilingEndsAndTheNextPageLoads) {
   // as long as a round trip may take, so the next page, in a page program
   // started on a busy machine, loads within it.
   slow.pageCeilings.loadSeconds = supporttest::inSeconds(supporttest::kRoundTripLimit);
+  // The time ceiling, not the allowance over the process's life, ends it
+  // (a round trip is longer than a load's burst in the slower builds).
+  slow.pageCeilings.lifeBurstSeconds = 2 * slow.pageCeilings.loadSeconds;
   struct Case {
     const char* path;
     UIWebViewSettings settings;
