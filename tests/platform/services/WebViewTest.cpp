@@ -820,9 +820,12 @@ TEST_F(UIWebViewTest, APageProcessPastItsTimeCeilingEndsAndTheNextPageLoads) {
   // as long as a round trip may take, so the next page, in a page program
   // started on a busy machine, loads within it.
   slow.pageCeilings.loadSeconds = supporttest::inSeconds(supporttest::kRoundTripLimit);
-  // The time ceiling, not the allowance over the process's life, ends it
-  // (a round trip is longer than a load's burst in the slower builds).
+  // The time ceiling, not the allowance over the process's life nor the
+  // bound on work past the load's own share, ends it: a round trip is
+  // longer than a load's burst in the slower builds, and a page spinning a
+  // core spends its load's share of the processor as its time runs out.
   slow.pageCeilings.lifeBurstSeconds = 2 * slow.pageCeilings.loadSeconds;
+  slow.pageCeilings.unaskedWindowSeconds = 2 * slow.pageCeilings.loadSeconds;
   struct Case {
     const char* path;
     UIWebViewSettings settings;
