@@ -27,6 +27,9 @@ struct WebPageHostLimits {
   static constexpr double kMostPoints = 1e9;
   // The window's side before the first page names its viewport, in pixels.
   static constexpr int kFirstSide = 320;
+  // A load's handshake ahead with its server (WebPageHostTrust) gives up
+  // after this long, and the load goes ahead without it.
+  static constexpr unsigned kTrustAheadSeconds = 5;
   // What one read takes from the socket.
   static constexpr std::size_t kReadBytes = 64 * 1024;
   // A drawn cell's pixels, and the frame that carries them, are allocated

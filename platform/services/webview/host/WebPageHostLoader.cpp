@@ -35,11 +35,15 @@ WebPageHostLoader::~WebPageHostLoader() {
 }
 
 void WebPageHostLoader::load(const std::string& url, std::string extraCaPem) {
+  extraCaPem_ = std::move(extraCaPem);
+  trustAhead(context_, url, extraCaPem_, [this, url] { begin(url); });
+}
+
+void WebPageHostLoader::begin(const std::string& url) {
   forgetRetry();
   loading_ = true;
   started_ = false;
   url_ = url;
-  extraCaPem_ = std::move(extraCaPem);
   error_.reset();
   committedWeb_ = false;
   navigation_.expect(url);
@@ -113,7 +117,7 @@ void WebPageHostLoader::finished() {
 gboolean WebPageHostLoader::onRetry(gpointer self) {
   auto* loader = static_cast<WebPageHostLoader*>(self);
   loader->retry_ = 0;
-  if (loader->again_) loader->load(*std::exchange(loader->again_, std::nullopt), std::move(loader->extraCaPem_));
+  if (loader->again_) loader->begin(*std::exchange(loader->again_, std::nullopt));
   return G_SOURCE_REMOVE;
 }
 

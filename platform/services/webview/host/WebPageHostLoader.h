@@ -4,9 +4,11 @@
 // (WebPageHostNavigation::expect); a page whose certificate the system
 // does not trust loads again once it verifies against the load's extra
 // authorities (WebPageHostTrust), else the load fails; so does one that
-// shows no web page (WebKit blanks an address it refuses). Whatever loads,
-// each commit of a web page is told (with the address after redirects); the end of a
-// load the host started (the page's load event passed, or its failure,
+// shows no web page (WebKit blanks an address it refuses). An https
+// address's certificate is trusted ahead of its load where it can be
+// (WebPageHostTrust::trustAhead). Whatever loads, each commit of a web
+// page is told (with the address after redirects); the end of a load the
+// host started (the page's load event passed, or its failure,
 // a cancelled or ignored one included) is told once. A warm-up loads a
 // tiny page with a script, so WebKit's processes start and are ready.
 //
@@ -43,6 +45,8 @@ class WebPageHostLoader {
   static gboolean onFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error, gpointer self);
   static gboolean onTlsFailed(WebKitWebView* view, gchar* uri, GTlsCertificate* certificate,
                               GTlsCertificateFlags errors, gpointer self);
+  // Loads one hop of the load asked last: its first, or one that loads again.
+  void begin(const std::string& url);
   void finished();
   static gboolean onRetry(gpointer self);
   // Drops a hop waiting to load again: a new load or warm-up replaces it.
