@@ -101,6 +101,10 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
       std::lock_guard<std::mutex> lock(mutex_);
       awaited_ = sequence;
       reply_.reset();
+      // The page's calls the main queue holds unserved: the page's script
+      // may wait on one, and the reply on that script.
+      for (auto& [number, call] : unservedCalls_) callsWhileAwaited_.push_back(std::move(call));
+      unservedCalls_.clear();
     }
     send(std::move(frame));
     const auto deadline =
@@ -332,21 +336,43 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
     return true;
   }
 
-  // Hands a frame to the handler on the main queue (mutex held).
+  // Hands a frame to the handler on the main queue (mutex held). A call of
+  // the page's waits there among the unserved ones, which a request()
+  // made meanwhile serves first.
   void handOn(WebPageFrame frame) {
     const std::size_t bytes = frameSize(frame);
     backlog_->frames += 1;
     backlog_->bytes += bytes;
+    std::optional<std::uint64_t> call;
+    if (!isReply(frame.kind)) {
+      call = nextCall_++;
+      unservedCalls_.emplace_back(*call, std::move(frame));
+    }
     const std::weak_ptr<Handlers> weak = handlers_;
     foundation::DispatchQueue::main()->async(
-        [weak, watcher = weak_from_this(), backlog = backlog_, bytes, frame = std::move(frame)]() mutable {
+        [weak, watcher = weak_from_this(), backlog = backlog_, bytes, call, frame = std::move(frame)]() mutable {
           const bool wasFull = backlog->full();
           backlog->frames -= 1;
           backlog->bytes -= bytes;
+          const auto self = watcher.lock();
           // The reading stopped at the bound goes on at once, not at the next check.
-          if (const auto self = watcher.lock(); self && wasFull && !backlog->full()) self->wakeReading();
+          if (self && wasFull && !backlog->full()) self->wakeReading();
+          if (call && !(self && self->takeUnservedCall(*call, frame))) return;
           if (const auto handlers = weak.lock(); handlers && handlers->received) handlers->received(std::move(frame));
         });
+  }
+
+  // Takes the unserved call numbered `number` into `frame`; false when a
+  // request() served it already.
+  bool takeUnservedCall(std::uint64_t number, WebPageFrame& frame) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = unservedCalls_.begin(); it != unservedCalls_.end(); ++it) {
+      if (it->first != number) continue;
+      frame = std::move(it->second);
+      unservedCalls_.erase(it);
+      return true;
+    }
+    return false;
   }
 
   void wakeReading() {
@@ -436,6 +462,10 @@ class WebPageProcess::Watcher : public std::enable_shared_from_this<Watcher> {
   std::optional<std::uint32_t> awaited_;
   std::optional<WebPageFrame> reply_;
   std::deque<WebPageFrame> callsWhileAwaited_;
+  // The page's calls handed on to the main queue and not served yet, by
+  // their number.
+  std::deque<std::pair<std::uint64_t, WebPageFrame>> unservedCalls_;
+  std::uint64_t nextCall_ = 0;
   bool ended_ = false;
   bool stopping_ = false;
   bool announced_ = false;

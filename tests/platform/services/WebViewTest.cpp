@@ -82,11 +82,14 @@ class UIWebViewTest : public WebViewFixture {
   }
 
   // The settings of the tests' web views: the page host, trusting the
-  // local server, its scripts' values awaited as long as a round trip.
+  // local server, its scripts' values and its draws awaited as long as a
+  // round trip (a draw of a large view among other pages' hosts on two
+  // busy cores may take seconds).
   UIWebViewSettings settings() const {
     UIWebViewSettings settings;
     settings.extraCaFile = caFile_;
     settings.evaluateWaitSeconds = supporttest::inSeconds(supporttest::kRoundTripLimit);
+    settings.pageCeilings.drawSeconds = supporttest::inSeconds(supporttest::kRoundTripLimit);
     return settings;
   }
 };

@@ -41,6 +41,9 @@ gboolean onAcceptCertificate(GTlsConnection*, GTlsCertificate* certificate, GTls
 
 void onEvent(GSocketClient*, GSocketClientEvent event, GSocketConnectable*, GIOStream* connection, gpointer data) {
   if (event != G_SOCKET_CLIENT_TLS_HANDSHAKING) return;
+  // Only the extra authorities decide: WebKit checks against the system's
+  // own, and the host need not read them too.
+  g_tls_connection_set_database(G_TLS_CONNECTION(connection), nullptr);
   g_signal_connect(connection, "accept-certificate", G_CALLBACK(&onAcceptCertificate), data);
 }
 

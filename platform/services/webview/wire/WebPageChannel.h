@@ -34,7 +34,9 @@ class WebPageChannel {
   // Sends the request numbered `sequence` and waits at most `seconds` for
   // its reply, which then does not reach the handler; nullopt past that.
   // The page's calls of the app's objects that come meanwhile reach the
-  // handler within the wait, so a script the app waits on may make them.
+  // handler within the wait, so a script the app waits on may make them;
+  // so do those that came before it and were not served yet, which a
+  // script ahead of the request may wait on.
   virtual std::optional<WebPageFrame> request(WebPageFrame frame, std::uint32_t sequence, double seconds) = 0;
   virtual bool ended() const = 0;
   // Ends the engine for `reason` (the app found what it sent unsound, or
