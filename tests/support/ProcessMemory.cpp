@@ -45,14 +45,16 @@ WorkCost costOf(const std::function<void()>& work) {
 }
 
 std::int64_t heapPerVisit(const std::vector<std::int64_t>& heap, std::size_t warmUp, std::size_t window) {
-  std::vector<std::int64_t> rises;
-  std::int64_t before = 0;
+  std::vector<std::int64_t> held;
   for (std::size_t from = warmUp; from + window <= heap.size(); from += window) {
     const auto start = heap.begin() + static_cast<std::ptrdiff_t>(from);
-    const std::int64_t least = *std::min_element(start, start + static_cast<std::ptrdiff_t>(window));
-    if (from > warmUp) rises.push_back(least - before);
-    before = least;
+    held.push_back(*std::min_element(start, start + static_cast<std::ptrdiff_t>(window)));
   }
+  // What the heap holds for good from a window on: the least of it and of
+  // every window after it.
+  for (std::size_t at = held.size() - 1; at > 0; --at) held[at - 1] = std::min(held[at - 1], held[at]);
+  std::vector<std::int64_t> rises;
+  for (std::size_t at = 1; at < held.size(); ++at) rises.push_back(held[at] - held[at - 1]);
   std::sort(rises.begin(), rises.end());
   return rises[(rises.size() - 1) / 2] / static_cast<std::int64_t>(window);
 }
